@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and benchmarking need.
+# Runs apt-get only for packages that are missing, and only as root; otherwise
+# it names what is missing and stops.
+set -euo pipefail
+
+packages=(
+  cmake g++ clang make binutils
+  libfast-float-dev            # the one library dependency (header-only)
+  googletest libgtest-dev      # tests; /usr/src/googletest is rebuilt for aarch64
+  libbenchmark-dev             # benchmarks
+  nlohmann-json3-dev           # JSON output of quarn-dump
+  g++-aarch64-linux-gnu        # cross build of the NEON backend
+  qemu-user                    # runs the aarch64 tests on this machine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "error: missing Debian packages: ${missing[*]}" >&2
+  echo "install them as root: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,52 @@
+// The section walk: each header line is looked up in the section table; a
+// requested section goes to its parser, every other one is passed over by the
+// '[' search. Once nothing requested is pending, the next header that would be
+// skipped ends the walk, so a caller that wants only the first sections does
+// not pay for the rest of the file.
+#include "engine/lines.h"
+#include "engine/section_parsers.h"
+#include "text/tables.h"
+
+namespace quarn {
+
+namespace {
+
+int32_t header_section_id(const uint8_t* line, const uint8_t* line_end) {
+    const auto* entry = keyed_table_find(section_table, line, static_cast<size_t>(line_end - line));
+    return entry ? entry->payload : unknown_section;
+}
+
+// Runs the parser of a requested section from `body`; returns the next header
+// line, or nullptr when the input is exhausted.
+const uint8_t* run_section(int32_t id, const uint8_t* body, const uint8_t* end, [[maybe_unused]] beatmap& map,
+                           [[maybe_unused]] parse_state& state) {
+    const uint8_t* next = nullptr;
+    switch (id) {
+        // A header that names no section (requested through the unknown
+        // section bit), and sections without a parser yet, are passed over.
+        default:
+            next = skip_to_next_header(body, end);
+            break;
+    }
+    return next != nullptr && next < end ? next : nullptr;
+}
+
+}  // namespace
+
+void dispatch_sections(const uint8_t* header, const uint8_t* end, beatmap& map, parse_state& state) {
+    while (header != nullptr) {
+        const line_span line = scan_line(header, end);
+        const int32_t id = header_section_id(line.begin, line.end);
+        const uint32_t bit = 1u << id;
+        if (state.flags & bit) {
+            state.pending_sections &= ~bit;
+            header = run_section(id, line.next, end, map, state);
+        } else if (state.pending_sections == 0) {
+            return;  // every requested section has been handled
+        } else {
+            header = skip_to_next_header(line.next, end);
+        }
+    }
+}
+
+}  // namespace quarn

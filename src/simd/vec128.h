@@ -1,0 +1,63 @@
+// The vector layer: one 16-byte type and the few operations the kernels use,
+// with the backend chosen at build time (QUARN_SIMD_NEON, QUARN_SIMD_SSE or
+// QUARN_SIMD_SCALAR). No intrinsic appears outside this folder; kernels are
+// written once over these functions.
+//
+//   load / store / splat        16 bytes in and out
+//   eq, lt (unsigned)           lane compares giving 0xFF or 0x00
+//   add, sub                    wrapping lane arithmetic
+//   bit_and, bit_or, bit_andnot, select
+//   min_across                  smallest lane
+//   pairwise_add                neighbouring lanes summed, two inputs packed
+//   lookup32                    32-byte table lookup, indices >= 32 give 0
+//   mul_add_u8, mul_add_u16     multiply with widening pairwise add
+//   to_f32                      32-bit lanes to float
+//   bitmask16                   compare result to a 16-bit mask
+//   first_set_lane              index of the first 0xFF lane, 16 when none
+#pragma once
+
+#if defined(QUARN_SIMD_NEON)
+#include "simd/neon.h"
+#elif defined(QUARN_SIMD_SSE)
+#include "simd/sse.h"
+#elif defined(QUARN_SIMD_SCALAR)
+#include "simd/scalar.h"
+#else
+#error "no vector backend selected: define QUARN_SIMD_NEON, QUARN_SIMD_SSE or QUARN_SIMD_SCALAR"
+#endif
+
+#include <cstdint>
+
+namespace quarn::simd {
+
+// Bit i set when byte i of the 16 bytes at p equals b.
+inline uint32_t match_mask16(const uint8_t* p, u8x16 b) { return bitmask16(eq(load(p), b)); }
+
+// Bit i set when byte i of the 32 bytes at p equals b.
+inline uint32_t match_mask32(const uint8_t* p, u8x16 b) {
+    return match_mask16(p, b) | (match_mask16(p + 16, b) << 16);
+}
+
+// Bit i set when byte i of the 64 bytes at p equals b.
+inline uint64_t match_mask64(const uint8_t* p, u8x16 b) {
+    return static_cast<uint64_t>(match_mask32(p, b)) | (static_cast<uint64_t>(match_mask32(p + 32, b)) << 32);
+}
+
+// Lanes that hold CR or LF.
+inline u8x16 line_break_lanes(u8x16 bytes) {
+    return bit_or(eq(bytes, splat('\r')), eq(bytes, splat('\n')));
+}
+
+// Bit i set when byte i of the 64 bytes at p is CR or LF.
+inline uint64_t line_break_mask64(const uint8_t* p) {
+    uint64_t m = 0;
+    for (int i = 0; i < 4; ++i)
+        m |= static_cast<uint64_t>(bitmask16(line_break_lanes(load(p + 16 * i)))) << (16 * i);
+    return m;
+}
+
+// Lanes that are not an ASCII digit: b + 0xC6 wraps digits onto 0xF6..0xFF,
+// so everything below 0xF6 is a non-digit.
+inline u8x16 non_digit_lanes(u8x16 bytes) { return lt(add(bytes, splat(0xC6)), splat(0xF6)); }
+
+}  // namespace quarn::simd
