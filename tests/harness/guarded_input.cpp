@@ -55,6 +55,30 @@ private:
     uint64_t length_ = 0;
 };
 
+}  // namespace
+
+guarded_bytes::guarded_bytes(std::string_view bytes, uint8_t fill) {
+    const size_t page = page_size();
+    const size_t body = (bytes.size() + padding + page - 1) / page * page;
+    mapped_ = body + 2 * page;
+    void* base = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
+    base_ = static_cast<uint8_t*>(base);
+    mprotect(base_, page, PROT_NONE);
+    mprotect(base_ + page + body, page, PROT_NONE);
+    data_ = base_ + page + body - padding - bytes.size();
+    std::memset(base_ + page, 0xEE, body);
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+    length_ = bytes.size();
+    fill_padding(fill);
+}
+
+guarded_bytes::~guarded_bytes() { munmap(base_, mapped_); }
+
+void guarded_bytes::fill_padding(uint8_t fill) { std::memset(data_ + length_, fill, padding); }
+
+namespace {
+
 template <typename T>
 struct guarded_array {
     std::vector<uint8_t> bytes;

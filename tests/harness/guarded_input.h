@@ -27,6 +27,30 @@ struct capacities {
     uint64_t velocity_presets = 16;
 };
 
+// Bytes placed the way parse() input is: exactly 64 readable padding bytes
+// (filled with `fill`) follow them and the page after those is inaccessible,
+// as is the page before the mapping. For unit tests of readers that load
+// whole words or vectors.
+class guarded_bytes {
+public:
+    explicit guarded_bytes(std::string_view bytes, uint8_t fill = 0);
+    ~guarded_bytes();
+    guarded_bytes(const guarded_bytes&) = delete;
+    guarded_bytes& operator=(const guarded_bytes&) = delete;
+
+    const uint8_t* begin() const { return data_; }
+    const uint8_t* end() const { return data_ + length_; }
+    uint64_t size() const { return length_; }
+    // Refills the 64 padding bytes.
+    void fill_padding(uint8_t fill);
+
+private:
+    uint8_t* base_ = nullptr;
+    size_t mapped_ = 0;
+    uint8_t* data_ = nullptr;
+    uint64_t length_ = 0;
+};
+
 // The outcome of one parse, with the arrays copied out and every text_ref that
 // points into the input rebased so that records of different placements
 // compare equal. text() resolves a rebased reference.
