@@ -15,6 +15,7 @@
 #include "quarn_engine.h"
 #include "simd/bits.h"
 #include "simd/vec128.h"
+#include "text/chars.h"
 
 namespace quarn {
 
@@ -48,25 +49,6 @@ inline line_span scan_line(const uint8_t* pos, const uint8_t* end) {
         }
     }
     return {pos, end, end};
-}
-
-inline bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
-// ASCII white space: tab, LF, VT, FF, CR and space.
-inline bool is_ascii_whitespace(uint8_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-inline bool is_digit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
-
-inline const uint8_t* skip_ascii_whitespace(const uint8_t* p, const uint8_t* end) {
-    while (p < end && is_ascii_whitespace(*p)) ++p;
-    return p;
-}
-inline const uint8_t* skip_blanks(const uint8_t* p, const uint8_t* end) {
-    while (p < end && is_blank(*p)) ++p;
-    return p;
-}
-// Cuts blanks (spaces and tabs) from the end of [begin, end).
-inline const uint8_t* trim_blanks_back(const uint8_t* begin, const uint8_t* end) {
-    while (end > begin && is_blank(end[-1])) --end;
-    return end;
 }
 
 inline bool is_section_header(const uint8_t* line, size_t length) {

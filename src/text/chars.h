@@ -1,0 +1,29 @@
+// The byte classes the format uses:
+//   ASCII white space   bytes 9 to 13 (tab, LF, VT, FF, CR) and 32
+//   blanks              bytes 32 and 9 only
+//   digits              '0' to '9'
+#pragma once
+
+#include <cstdint>
+
+namespace quarn {
+
+inline constexpr bool is_ascii_whitespace(uint8_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+inline constexpr bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
+inline constexpr bool is_digit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
+
+inline const uint8_t* skip_ascii_whitespace(const uint8_t* p, const uint8_t* end) {
+    while (p < end && is_ascii_whitespace(*p)) ++p;
+    return p;
+}
+inline const uint8_t* skip_blanks(const uint8_t* p, const uint8_t* end) {
+    while (p < end && is_blank(*p)) ++p;
+    return p;
+}
+// Cuts blanks from the end of [begin, end).
+inline const uint8_t* trim_blanks_back(const uint8_t* begin, const uint8_t* end) {
+    while (end > begin && is_blank(end[-1])) --end;
+    return end;
+}
+
+}  // namespace quarn
