@@ -12,9 +12,10 @@ namespace quarn {
 
 namespace {
 
-constexpr uint8_t version_magic[] = {'o', 'u', 's', ' ', 'f', 'i', 'l', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', 'v'};
-constexpr size_t version_magic_length = 17;
-static_assert(sizeof(version_magic) == version_magic_length);
+// The version line's magic; the format version follows the 'v'.
+constexpr char version_magic[] = "osu file format v";
+constexpr size_t version_magic_length = sizeof(version_magic) - 1;
+static_assert(version_magic_length == 17);
 
 }  // namespace
 
