@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite four ways, each leg in its own build
+# directory under build/ (re-used incrementally when present):
+#   native   - the backend this machine selects (auto: sse on x86-64), g++, Release
+#   scalar   - the portable scalar backend, g++, Debug (assertions on)
+#   aarch64  - the neon backend cross-compiled with Debian's aarch64 g++,
+#              linked statically and run under qemu-aarch64
+#   sanitize - auto backend, clang++, AddressSanitizer + UndefinedBehaviorSanitizer
+# All legs build with -Werror.
+#
+# Usage: scripts/test.sh [native|scalar|aarch64|sanitize ...]   (default: all)
+# JOBS=n sets build and test parallelism (default 2).
+#
+# A leg that fails to configure, build or test does not stop the others, so the
+# summary at the end is complete; the exit status is non-zero if any leg failed.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+jobs=${JOBS:-2}
+
+legs=("$@")
+[ $# -eq 0 ] && legs=(native scalar aarch64 sanitize)
+for leg in "${legs[@]}"; do
+  case $leg in
+    native|scalar|aarch64|sanitize) ;;
+    *) echo "usage: $0 [native|scalar|aarch64|sanitize ...]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/install-deps.sh || exit 1
+
+# Any sanitizer report makes the test that triggered it fail (options the
+# caller already set come after ours and win).
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+# What "auto" must resolve to here, so a silent fallback to scalar is caught.
+case $(uname -m) in
+  x86_64|amd64) auto_backend=sse ;;
+  aarch64|arm64) auto_backend=neon ;;
+  *) auto_backend=scalar ;;
+esac
+
+# Sets `args` (CMake options) and `expect` (backend the leg must build) for a leg.
+leg_config() {
+  local gnu=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+  case $1 in
+    native)
+      args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=auto)
+      # Keep the benchmarks compiling (they are not run here).
+      [ -f bench/CMakeLists.txt ] && args+=(-DQUARN_BUILD_BENCH=ON)
+      expect=$auto_backend ;;
+    scalar)
+      args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUARN_SIMD_BACKEND=scalar)
+      expect=scalar ;;
+    aarch64)
+      # quarn-dump needs the host's JSON library, so tools stay off here.
+      args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64.cmake"
+            -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=neon -DQUARN_BUILD_TOOLS=OFF)
+      expect=neon ;;
+    sanitize)
+      args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+            -DQUARN_SIMD_BACKEND=auto -DQUARN_SANITIZE=address,undefined)
+      expect=$auto_backend ;;
+  esac
+  args+=(-DQUARN_WERROR=ON -DQUARN_BUILD_TESTS=ON)
+}
+
+# Runs one leg; sets `result`, `passed`, `failed`.
+run_leg() {
+  local leg=$1 dir=build/$1 log backend rc
+  passed=0 failed=0
+  leg_config "$leg"
+
+  log=$(cmake -S . -B "$dir" "${args[@]}" 2>&1); rc=$?
+  printf '%s\n' "$log"
+  if [ $rc -ne 0 ]; then result="FAIL (configure)"; return; fi
+  backend=$(sed -n 's/^-- quarn: vector backend //p' <<<"$log" | tail -n1)
+  if [ "$backend" != "$expect" ]; then
+    echo "error: the $leg leg built the '$backend' backend, expected '$expect'" >&2
+    result="FAIL (backend $backend)"; return
+  fi
+
+  if ! cmake --build "$dir" -j "$jobs"; then result="FAIL (build)"; return; fi
+
+  # The Debian cross compiler searches the host's /usr/include last; only the
+  # header-only, architecture-independent fast_float may come from there.
+  if [ "$leg" = aarch64 ]; then
+    log=$(grep -rhoE '/usr/include/[^ :]+' --include='*.o.d' "$dir" | grep -v '^/usr/include/fast_float/' | sort -u)
+    if [ -n "$log" ]; then
+      printf 'error: the cross build used host headers:\n%s\n' "$log" >&2
+      result="FAIL (host headers)"; return
+    fi
+  fi
+
+  # A hung test must not eat the CI time budget: 10 minutes each at most.
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600) \
+    | tee "$dir/ctest.log"
+  rc=${PIPESTATUS[0]}
+  read -r failed total < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$dir/ctest.log")
+  failed=${failed:-0}; passed=$(( ${total:-0} - failed ))
+  if [ $rc -eq 0 ]; then result=PASS
+  elif [ "$failed" -gt 0 ]; then result=FAIL
+  else result="FAIL (ctest)"  # e.g. a test program could not list its tests
+  fi
+}
+
+summary=() total_passed=0 total_failed=0 status=0
+for leg in "${legs[@]}"; do
+  printf '\n==================== %s ====================\n' "$leg"
+  start=$SECONDS
+  run_leg "$leg"
+  secs=$(( SECONDS - start ))
+  [ "$result" = PASS ] || status=1
+  total_passed=$(( total_passed + passed )); total_failed=$(( total_failed + failed ))
+  summary+=("$(printf '%-9s %-18s %4d passed, %4d failed  %3dm%02ds' \
+    "$leg" "$result" "$passed" "$failed" $(( secs / 60 )) $(( secs % 60 )))")
+done
+
+printf '\n==================== summary ====================\n'
+printf '%s\n' "${summary[@]}"
+printf '%d passed, %d failed\n' "$total_passed" "$total_failed"
+exit $status
