@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang make binutils
+  libclang-rt-dev              # clang's sanitizer runtimes (only recommended by clang)
   libfast-float-dev            # the one library dependency (header-only)
   googletest libgtest-dev      # tests; /usr/src/googletest is rebuilt for aarch64
   libbenchmark-dev             # benchmarks
