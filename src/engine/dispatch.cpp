@@ -23,6 +23,7 @@ const uint8_t* run_section(int32_t id, const uint8_t* body, const uint8_t* end, 
     const uint8_t* next = nullptr;
     switch (id) {
         case events_section: next = parse_events(map, state.break_count, body, end, state.time_offset); break;
+        case timing_points_section: next = parse_timing_points(map, state.timing_point_count, body, end, state.time_offset); break;
         case colours_section: next = parse_colours(body, end, map, state.combo_colour_count); break;
         // A header that names no section (requested through the unknown
         // section bit), and sections without a parser yet, are passed over.
