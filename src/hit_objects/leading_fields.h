@@ -1,0 +1,107 @@
+// leading_field_table: the shuffle masks that decode the five leading fields
+// of a hit object line, x,y,time,type,hitSound, from the 32 bytes at the line
+// start in one step.
+//
+// A line of the fast shape has plain digit runs separated by single commas:
+//
+//   x       y       time      type    hitSound
+//   1..3    1..3    1..10     1..3    1..2        digits
+//
+// which makes 3*3*10*3*2 = 540 width combinations, one entry each. With the
+// separator positions p1 < p2 < p3 < p4 < p5 (p5 ends hitSound) the widths are
+// wx = p1, wy = p2-p1-1, wt = p3-p2-1, wk = p4-p3-1, wh = p5-p4-1.
+//
+// Each entry is two 16-byte masks over the 32-byte window; a mask byte is the
+// window position (0..31) of the digit it takes, or 0xFF for none (the lookup
+// gives 0 there). Digits are right-aligned in 4-byte groups so that
+// digit_groups.h can combine each group into one number:
+//
+//   mask A   group 0: x    group 1: y    group 2: type    group 3: hitSound
+//   mask B   group 0: -    group 1: time digits 1..2 of 10   group 2: the four
+//            before the last four          group 3: the last four
+//
+// For example widths 2,3,4,1,2 ("12,345,6789,1,23") put x at positions 0..1,
+// y at 3..5, time at 7..10, type at 12 and hitSound at 14..15:
+//
+//   A   FF FF 00 01 | FF 03 04 05 | FF FF FF 0C | FF FF 0E 0F
+//   B   FF FF FF FF | FF FF FF FF | FF FF FF FF | 07 08 09 0A
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quarn {
+
+inline constexpr uint32_t max_x_digits = 3;
+inline constexpr uint32_t max_y_digits = 3;
+inline constexpr uint32_t max_time_digits = 10;
+inline constexpr uint32_t max_type_digits = 3;
+inline constexpr uint32_t max_hit_sound_digits = 2;
+inline constexpr uint32_t leading_field_entries =
+    max_x_digits * max_y_digits * max_time_digits * max_type_digits * max_hit_sound_digits;
+static_assert(leading_field_entries == 540);
+
+struct leading_field_masks {
+    alignas(16) uint8_t a[16];  // x, y, type, hitSound
+    alignas(16) uint8_t b[16];  // time, right-aligned over groups 1..3
+};
+
+// Index of the widths' entry: 0..539 for widths within the limits above.
+inline constexpr uint32_t leading_field_index(uint32_t wx, uint32_t wy, uint32_t wt, uint32_t wk, uint32_t wh) {
+    return 180 * (wx - 1) + 60 * (wy - 1) + 6 * (wt - 1) + 2 * (wk - 1) + (wh - 1);
+}
+
+// The same index from the separator positions: substituting the widths
+// gives 120*p1 + 54*p2 + 4*p3 + 2*p4 + wh - 317.
+inline constexpr uint32_t leading_field_index_at(uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4, uint32_t wh) {
+    return wh + 2 * (p4 + 2 * p3 + 27 * p2 + 60 * p1) - 317;
+}
+
+namespace detail {
+
+// Writes the window positions first..first+width-1 right-aligned so that the
+// last one lands in mask byte `last_byte`.
+constexpr void place_digits(uint8_t* mask, uint32_t last_byte, uint32_t first, uint32_t width) {
+    for (uint32_t i = 0; i < width; ++i) mask[last_byte - i] = static_cast<uint8_t>(first + width - 1 - i);
+}
+
+constexpr leading_field_masks leading_field_entry(uint32_t wx, uint32_t wy, uint32_t wt, uint32_t wk, uint32_t wh) {
+    leading_field_masks m{};
+    for (auto& byte : m.a) byte = 0xFF;
+    for (auto& byte : m.b) byte = 0xFF;
+    const uint32_t p1 = wx;
+    const uint32_t p2 = p1 + 1 + wy;
+    const uint32_t p3 = p2 + 1 + wt;
+    const uint32_t p4 = p3 + 1 + wk;
+    place_digits(m.a, 3, 0, wx);
+    place_digits(m.a, 7, p1 + 1, wy);
+    place_digits(m.a, 11, p3 + 1, wk);
+    place_digits(m.a, 15, p4 + 1, wh);
+    place_digits(m.b, 15, p2 + 1, wt);
+    return m;
+}
+
+constexpr std::array<leading_field_masks, leading_field_entries> build_leading_field_table() {
+    std::array<leading_field_masks, leading_field_entries> table{};
+    for (uint32_t wx = 1; wx <= max_x_digits; ++wx)
+        for (uint32_t wy = 1; wy <= max_y_digits; ++wy)
+            for (uint32_t wt = 1; wt <= max_time_digits; ++wt)
+                for (uint32_t wk = 1; wk <= max_type_digits; ++wk)
+                    for (uint32_t wh = 1; wh <= max_hit_sound_digits; ++wh)
+                        table[leading_field_index(wx, wy, wt, wk, wh)] = leading_field_entry(wx, wy, wt, wk, wh);
+    return table;
+}
+
+}  // namespace detail
+
+inline constexpr std::array<leading_field_masks, leading_field_entries> leading_field_table =
+    detail::build_leading_field_table();
+
+// The two shapes the fast path recognises by constant mask comparisons.
+static_assert(leading_field_index(3, 3, 5, 1, 1) == 504);
+static_assert(leading_field_index(3, 3, 6, 1, 1) == 510);
+static_assert(leading_field_index_at(3, 7, 13, 15, 1) == 504);
+static_assert(leading_field_index(max_x_digits, max_y_digits, max_time_digits, max_type_digits,
+                                  max_hit_sound_digits) == leading_field_entries - 1);
+
+}  // namespace quarn
