@@ -22,6 +22,10 @@ const uint8_t* run_section(int32_t id, const uint8_t* body, const uint8_t* end, 
                            [[maybe_unused]] parse_state& state) {
     const uint8_t* next = nullptr;
     switch (id) {
+        case general_section: next = parse_general(body, end, map); break;
+        case editor_section: next = parse_editor(body, end, state.editor); break;
+        case metadata_section: next = parse_metadata(body, end, map); break;
+        case difficulty_section: next = parse_difficulty(body, end, map, state.approach_rate); break;
         case events_section: next = parse_events(map, state.break_count, body, end, state.time_offset); break;
         case timing_points_section: next = parse_timing_points(map, state.timing_point_count, body, end, state.time_offset); break;
         case colours_section: next = parse_colours(body, end, map, state.combo_colour_count); break;
