@@ -30,4 +30,39 @@ bool read_extended_fields(beatmap& map, hit_object_counters& counts, uint32_t ty
 bool read_slider(beatmap& map, hit_object_counters& counts, const uint8_t* pos, const uint8_t* line_end,
                  const delimiter_vectors& delimiters, extended_fields& fields);
 
+// ---- the pieces, reachable for tests ------------------------------------------
+
+// A hold note's rest: ',endTime' with an optional ':hitSample' or ',...'.
+// Nothing, or a lone ',', gives an end time equal to `time` (the start as
+// read).
+struct hold_end {
+    double end_time;
+    text_ref hit_sample;
+    bool ok;
+};
+hold_end read_hold_end(const uint8_t* rest, const uint8_t* line_end, double time);
+
+// The hit sample from `s` (just after a ',' or ':') to the line end: the
+// 8 bytes 'd:d:d:d:' when exactly those remain, else the text up to the next
+// ',' if it passes check_colon_list with limit 4. ok is false otherwise.
+struct hit_sample_result {
+    text_ref text;
+    bool ok;
+};
+hit_sample_result read_hit_sample(const uint8_t* s, const uint8_t* line_end);
+
+// Colon-separated integers: passes when `limit` ':' have been met after
+// valid fields, or when the text ends after at least two fields. The short
+// shapes 'd:d' and 'd:d:d:d:...' pass at once.
+bool check_colon_list(text_ref text, uint32_t limit);
+
+// A slider's edge sets, entries 'd:d' separated by '|'; at most
+// max(1, repeats) + 1 entries are examined.
+bool check_edge_sets(text_ref text, int64_t repeats);
+
+// White space, parse_double, white space; the value must be a number of
+// magnitude at most `bound`. Returns the position after the white space that
+// follows the number, or `begin` (value may have been written).
+const uint8_t* parse_bounded_double(const uint8_t* begin, const uint8_t* end, double& value, double bound);
+
 }  // namespace quarn

@@ -1,0 +1,331 @@
+// Reading a slider's control point list (format: control_points.h).
+//
+// Every item starts at a '|'. The common item shapes are decoded with vector
+// masks, two points per step where possible (d is a digit):
+//
+//   A      |ddd:ddd|ddd:ddd   then '|' or ','   two points, 16 bytes
+//   B      |ddd:dd|ddd:dd     then '|' or ','   two points, 14 bytes
+//   C      |d:d|d:d           then '|' or ','   two points,  8 bytes
+//   short  one or two points whose coordinates have 1..4 digits, told apart
+//          by the positions of the first four non-digits in 32 bytes
+//
+// Signed, fractional, padded or longer numbers and curve letters are read item
+// by item with the scalar readers.
+#include "hit_objects/control_points.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "hit_objects/digit_groups.h"
+#include "simd/bits.h"
+#include "simd/vec128.h"
+#include "text/chars.h"
+#include "text/decimals.h"
+#include "text/integers.h"
+
+namespace quarn {
+
+namespace {
+
+// Windows start at an item's '|', which lies before line_end and so before the
+// end of the input: the fixed shapes load 16 bytes there and the short shape
+// 32, reaching at most 31 bytes past the item start. No byte at or past
+// line_end decides anything: each test first checks that the bytes it looks at
+// lie within the line, and the non-digit mask counts every position from
+// line_end on as a non-digit, as the line break or the zero bytes after the
+// input there would be.
+constexpr int point_window_read_ahead = 31;
+static_assert(point_window_read_ahead < QUARN_PADDING);
+
+bool ends_item(uint8_t c) { return c == '|' || c == ','; }
+bool is_curve_letter(uint8_t c) { return c == 'B' || c == 'C' || c == 'L' || c == 'P'; }
+
+// ---- fixed shapes ------------------------------------------------------------
+//
+// With every digit of the window replaced by '0', a fixed shape is one
+// compare against its pattern. The byte after the shape must end the item.
+
+struct fixed_shape {
+    uint8_t pattern[16];  // '0' stands for any digit; bytes past `length` are not compared
+    uint32_t length;      // bytes of the two items; the byte there must be '|' or ','
+    point_mask decode;    // x, y, x, y
+};
+
+constexpr fixed_shape make_shape(const char (&text)[17], uint32_t length, uint32_t wx, uint32_t wy) {
+    fixed_shape shape{};
+    for (uint32_t i = 0; i < 16; ++i) shape.pattern[i] = static_cast<uint8_t>(text[i]);
+    shape.length = length;
+    const point_mask& entry = point_pair_table[point_pair_index(wx, wy)];
+    shape.decode = point_pair_mask(entry, entry, length / 2);
+    return shape;
+}
+
+// A: the separator of each 4-byte group lands where the mask leaves a byte
+// empty, so the groups read as 0ddd: x, y, x, y.
+constexpr fixed_shape shape_a = make_shape("|000:000|000:000", 16, 3, 3);
+constexpr fixed_shape shape_b = make_shape("|000:00|000:00..", 14, 3, 2);
+constexpr fixed_shape shape_c = make_shape("|0:0|0:0........", 8, 1, 1);
+
+static_assert(shape_a.decode.bytes[0] == point_mask_none && shape_a.decode.bytes[1] == 1 &&
+                  shape_a.decode.bytes[7] == 7 && shape_a.decode.bytes[8] == point_mask_none &&
+                  shape_a.decode.bytes[15] == 15,
+              "shape A takes the window's own groups, separators left empty");
+static_assert(shape_b.decode.bytes[9] == 8 && shape_b.decode.bytes[14] == 12 && shape_b.decode.bytes[15] == 13);
+static_assert(shape_c.decode.bytes[3] == 1 && shape_c.decode.bytes[7] == 3 && shape_c.decode.bytes[11] == 5 &&
+              shape_c.decode.bytes[15] == 7);
+
+// Bits 0..length-1 of the compare mask must all be set.
+bool matches(const fixed_shape& shape, simd::u8x16 classes) {
+    const uint32_t wanted = (1u << shape.length) - 1;
+    return (simd::bitmask16(simd::eq(classes, simd::load(shape.pattern))) & wanted) == wanted;
+}
+
+// ---- appending ----------------------------------------------------------------
+
+// Appends n points (x, y pairs) when they all fit; nothing is written otherwise.
+bool append_points(beatmap& map, hit_object_counters& counts, const float* xy, uint64_t n) {
+    const uint64_t capacity = map.control_points.count;
+    if (counts.control_points > capacity || capacity - counts.control_points < n) return false;
+    control_point* out = static_cast<control_point*>(map.control_points.data) + counts.control_points;
+    for (uint64_t i = 0; i < n; ++i) out[i] = control_point{xy[2 * i], xy[2 * i + 1]};
+    counts.control_points += n;
+    return true;
+}
+
+// The record of the segment that ends at the last point appended.
+bool write_segment(beatmap& map, hit_object_counters& counts, const segment_state& segments) {
+    if (counts.slider_segments >= map.slider_segments.count) return false;
+    slider_segment record{};
+    record.curve_type = segments.curve_type;
+    record.degree = segments.degree;
+    record.has_degree = segments.degree != 0 ? 1 : 0;
+    record.first_point = static_cast<uint32_t>(segments.start - segments.slider_first_point);
+    record.point_count = static_cast<uint32_t>(counts.control_points - segments.start);
+    static_cast<slider_segment*>(map.slider_segments.data)[counts.slider_segments] = record;
+    ++counts.slider_segments;
+    return true;
+}
+
+// ---- table decoding -----------------------------------------------------------
+
+// Digits selected by `mask` from the 32 bytes low, high, as four floats.
+void decode_groups(simd::u8x16 low, simd::u8x16 high, simd::u8x16 mask, const digit_weights& weights,
+                   const delimiter_vectors& delimiters, float out[4]) {
+    const digit_window window = make_digit_window(low, high, delimiters.zero);
+    simd::store(out, simd::to_f32(gather_digit_groups(window, mask, weights)));
+}
+
+// The mask of two short points: the first at window offset 0, the second at
+// `offset`. Adding the offset to every byte of the second entry moves its
+// indices and keeps point_mask_none (0x80 + offset) out of range; no byte
+// carries into the next.
+simd::u8x16 short_pair_mask(uint32_t first, uint32_t second, uint32_t offset) {
+    alignas(16) uint8_t bytes[16];
+    uint64_t shifted;
+    std::memcpy(bytes, point_pair_table[first].bytes, 8);
+    std::memcpy(&shifted, point_pair_table[second].bytes, 8);
+    shifted += offset * 0x0101010101010101ull;
+    std::memcpy(bytes + 8, &shifted, 8);
+    return simd::load(bytes);
+}
+
+// Non-digit positions of a window from an item start, as a 64-bit mask: bit 0
+// (the '|') cleared, and every position from `avail` (the bytes left in the
+// line) on set, so that a missing separator reads as one at or past the line
+// end and the byte tests below refuse it.
+uint64_t item_separators(uint32_t window_non_digits, uint64_t avail) {
+    const uint64_t beyond = avail < 64 ? ~uint64_t{0} << avail : 0;
+    return (static_cast<uint64_t>(window_non_digits) & ~uint64_t{1}) | beyond;
+}
+
+// One short point: '|' at `bar`, ':' at `colon`, its end ('|' or ',') at
+// `end`, both coordinates 1..4 digits, everything before line_end.
+bool short_point_fits(const uint8_t* s, uint32_t bar, uint32_t colon, uint32_t end, uint64_t avail) {
+    const uint32_t wx = colon - bar - 1;
+    const uint32_t wy = end - colon - 1;
+    return wx - 1 < max_point_digits && wy - 1 < max_point_digits && end < avail && s[colon] == ':' &&
+           ends_item(s[end]);
+}
+
+uint32_t short_point_entry(uint32_t bar, uint32_t colon, uint32_t end) {
+    return point_pair_index(colon - bar - 1, end - colon - 1);
+}
+
+// ---- scalar reading -----------------------------------------------------------
+
+// Length of the digit run at p, counting no further than limit + 1 and never
+// reaching line_end.
+uint32_t leading_digits(const uint8_t* p, const uint8_t* line_end, uint32_t limit) {
+    uint32_t n = 0;
+    while (n <= limit && p + n < line_end && is_digit(p[n])) ++n;
+    return n;
+}
+
+float run_value(const uint8_t* p, uint32_t n) {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < n; ++i) v = v * 10 + static_cast<uint32_t>(p[i] - '0');
+    return static_cast<float>(v);
+}
+
+// A coordinate by parse_float; before the segmented versions coordinates are
+// whole numbers, cut toward zero. Returns p on failure.
+const uint8_t* read_coordinate(const uint8_t* p, const uint8_t* line_end, bool whole, float& value) {
+    const uint8_t* q = parse_float(p, line_end, &value, max_point_coordinate);
+    if (q != p && whole) value = std::trunc(value);
+    return q;
+}
+
+// The point item at the '|' at s, by the scalar readers: x is a run of 1..4
+// digits closed by ':' or anything parse_float takes up to a ':'; y is a run
+// of 1..4 digits closed by ',', '|' or ':' or anything parse_float takes.
+// Returns the position after y (and the white space parse_float skipped), or
+// nullptr.
+const uint8_t* read_point_slow(const uint8_t* s, const uint8_t* line_end, bool whole, float xy[2]) {
+    const uint8_t* p = s + 1;
+    uint32_t n = leading_digits(p, line_end, max_point_digits);
+    if (n >= 1 && n <= max_point_digits && p + n < line_end && p[n] == ':') {
+        xy[0] = run_value(p, n);
+        p += n;
+    } else {
+        const uint8_t* q = read_coordinate(p, line_end, whole, xy[0]);
+        if (q == p || q >= line_end || *q != ':') return nullptr;
+        p = q;
+    }
+    ++p;  // the ':'
+    n = leading_digits(p, line_end, max_point_digits);
+    if (n >= 1 && n <= max_point_digits && p + n < line_end && (ends_item(p[n]) || p[n] == ':')) {
+        xy[1] = run_value(p, n);
+        return p + n;
+    }
+    const uint8_t* q = read_coordinate(p, line_end, whole, xy[1]);
+    return q == p ? nullptr : q;
+}
+
+struct list_reader {
+    beatmap& map;
+    hit_object_counters& counts;
+    const uint8_t* line_end;
+    const delimiter_vectors& delimiters;
+    digit_weights weights;
+    bool segmented;
+
+    // One point item at the '|' at s: the short test within 16 bytes, else the
+    // scalar read. Returns the position after it, or nullptr.
+    const uint8_t* read_one_point(const uint8_t* s) {
+        const uint64_t avail = static_cast<uint64_t>(line_end - s);
+        const simd::u8x16 low = simd::load(s);
+        uint64_t seps = item_separators(simd::bitmask16(simd::non_digit_lanes(low)) | 0xFFFF0000u, avail);
+        const uint32_t a = bits::lowest(seps);
+        seps = bits::clear_lowest(seps);
+        const uint32_t b = bits::lowest(seps);
+        float xy[4];
+        const uint8_t* next;
+        if (short_point_fits(s, 0, a, b, avail)) {
+            decode_groups(low, low, simd::load(point_pair_table[short_point_entry(0, a, b)].bytes), weights,
+                          delimiters, xy);
+            next = s + b;
+        } else {
+            next = read_point_slow(s, line_end, !segmented, xy);
+            if (next == nullptr) return nullptr;
+        }
+        return append_points(map, counts, xy, 1) ? next : nullptr;
+    }
+
+    // A curve letter item at the '|' at s (s[1] is the letter, version 128 on):
+    // the letter, an optional degree after 'B', then the junction point. The
+    // segment that the junction point ends is written, and the letter's
+    // segment starts at that point.
+    const uint8_t* read_letter(const uint8_t* s, segment_state& segments) {
+        const uint8_t letter = s[1];
+        const uint8_t* p = s + 2;
+        uint32_t degree = 0;
+        if (letter == 'B' && p < line_end && is_digit(*p)) {
+            int64_t value = 0;
+            const uint8_t* q = parse_integer(p, line_end, &value);
+            if (q == p || value < 1 || value > 2147483647) return nullptr;
+            degree = static_cast<uint32_t>(value);
+            p = q;
+        }
+        if (p >= line_end || *p != '|') return nullptr;
+        p = read_one_point(p);
+        if (p == nullptr || !write_segment(map, counts, segments)) return nullptr;
+        segments.start = counts.control_points - 1;
+        segments.curve_type = letter;
+        segments.degree = degree;
+        segments.written = true;
+        return p;
+    }
+
+    // One step at the '|' at s: one or two items. Returns the position after
+    // them, or nullptr.
+    const uint8_t* read_items(const uint8_t* s, segment_state& segments) {
+        const uint64_t avail = static_cast<uint64_t>(line_end - s);
+        const simd::u8x16 low = simd::load(s);
+        const simd::u8x16 low_non_digits = simd::non_digit_lanes(low);
+        float xy[4];
+
+        // Fixed shapes: one compare each of the window with its digits as '0'.
+        const simd::u8x16 classes = simd::select(low_non_digits, low, delimiters.zero);
+        for (const fixed_shape* shape : {&shape_a, &shape_b, &shape_c}) {
+            if (avail > shape->length && matches(*shape, classes) && ends_item(s[shape->length])) {
+                decode_groups(low, low, simd::load(shape->decode.bytes), weights, delimiters, xy);
+                return append_points(map, counts, xy, 2) ? s + shape->length : nullptr;
+            }
+        }
+
+        // Short shape: separators a < b < c < d after the '|' in 32 bytes.
+        const simd::u8x16 high = simd::load(s + 16);
+        uint64_t seps = item_separators(
+            simd::bitmask16(low_non_digits) | (simd::bitmask16(simd::non_digit_lanes(high)) << 16), avail);
+        uint32_t at[4];
+        for (uint32_t& position : at) {
+            position = bits::lowest(seps);
+            seps = bits::clear_lowest(seps);
+        }
+        const auto [a, b, c, d] = at;
+        if (short_point_fits(s, 0, a, b, avail)) {
+            const uint32_t first = short_point_entry(0, a, b);
+            if (s[b] == '|' && short_point_fits(s, b, c, d, avail)) {
+                decode_groups(low, high, short_pair_mask(first, short_point_entry(b, c, d), b), weights,
+                              delimiters, xy);
+                return append_points(map, counts, xy, 2) ? s + d : nullptr;
+            }
+            decode_groups(low, high, simd::load(point_pair_table[first].bytes), weights, delimiters, xy);
+            return append_points(map, counts, xy, 1) ? s + b : nullptr;
+        }
+
+        if (segmented && avail > 1 && is_curve_letter(s[1])) return read_letter(s, segments);
+
+        const uint8_t* next = read_point_slow(s, line_end, !segmented, xy);
+        if (next == nullptr || !append_points(map, counts, xy, 1)) return nullptr;
+        return next;
+    }
+};
+
+}  // namespace
+
+point_list_result read_control_points(beatmap& map, hit_object_counters& counts, const uint8_t* pos,
+                                      const uint8_t* line_end, uint8_t curve_type, uint32_t degree,
+                                      const delimiter_vectors& delimiters, segment_state& segments) {
+    segments = segment_state{counts.control_points, counts.control_points, degree, curve_type, false};
+    list_reader reader{map, counts, line_end, delimiters, make_digit_weights(),
+                       map.format_version >= segmented_path_version};
+    const uint8_t* s = pos;
+    while (s < line_end) {
+        if (*s == ',') return {true, s};
+        if (*s != '|') break;
+        s = reader.read_items(s, segments);
+        if (s == nullptr) break;
+    }
+    return {false, pos};
+}
+
+bool close_segments(beatmap& map, hit_object_counters& counts, const segment_state& segments) {
+    if (map.format_version < segmented_path_version) return true;
+    // Until a letter is met the current segment is the first, so its degree
+    // is the one written after the slider's own letter.
+    if (!segments.written && segments.degree == 0) return true;
+    return write_segment(map, counts, segments);
+}
+
+}  // namespace quarn

@@ -1,0 +1,126 @@
+// The control point list of a slider line and its curve segments.
+//
+// After the curve letter comes a list of '|x:y' items closed by ',':
+//
+//   B|100:100|200:150|300:100,
+//
+// From format version 128 on, an item may instead be a curve letter ('|P',
+// '|L', '|C', or '|B' with an optional degree, as in '|B3'), which starts a
+// new segment of the path. The point written right after the letter is the
+// junction: it ends the old segment and starts the new one. Segment records
+// are written only for paths of more than one segment, or whose first letter
+// carries a degree; a plain single-segment path is described by the slider's
+// own curve_type.
+//
+// Points go straight into beatmap.control_points, segments into
+// beatmap.slider_segments, at the running counts. The caller (read_slider)
+// restores both counts when the slider fails anywhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/parse_state.h"
+#include "quarn_engine.h"
+
+namespace quarn {
+
+// From this format version on, curve letters may appear inside the list and
+// segment records are written; below it, coordinates are whole numbers.
+inline constexpr int32_t segmented_path_version = 128;
+
+// Coordinates beyond this magnitude reject the slider.
+inline constexpr float max_point_coordinate = 131072.0f;
+
+// ---- point_pair_table ------------------------------------------------------
+//
+// One shuffle mask per digit count of a point '|x:y' with 1..4 digits in x and
+// 1..4 in y, at index 4*(wx-1) + (wy-1). Relative to the '|', x occupies bytes
+// 1..wx and y bytes wx+2..wx+wy+1. The mask places them right-aligned into
+// the 4-byte groups 0 (x) and 1 (y), ready for digit combining; every other
+// byte holds point_mask_none. For '|12:345' (wx 2, wy 3):
+//
+//   byte   0  1  2  3 | 4  5  6  7 | 8 .. 15
+//   mask   -  -  01 02| -  04 05 06| -  ..  -
+//
+// point_mask_none is any index of 32 or more, which the lookup turns into 0.
+// 0x80 is chosen so that adding a window offset below 0x80 keeps it out of
+// range: a pair of points is decoded with one lookup by shifting the second
+// point's mask by its distance from the first.
+
+inline constexpr uint32_t max_point_digits = 4;
+inline constexpr uint8_t point_mask_none = 0x80;
+
+struct point_mask {
+    alignas(16) uint8_t bytes[16];
+};
+
+inline constexpr uint32_t point_pair_index(uint32_t wx, uint32_t wy) {
+    return max_point_digits * (wx - 1) + (wy - 1);
+}
+
+namespace detail {
+
+constexpr point_mask point_pair_entry(uint32_t wx, uint32_t wy) {
+    point_mask m{};
+    for (auto& b : m.bytes) b = point_mask_none;
+    for (uint32_t i = 0; i < wx; ++i) m.bytes[3 - i] = static_cast<uint8_t>(wx - i);           // x: 1..wx
+    for (uint32_t i = 0; i < wy; ++i) m.bytes[7 - i] = static_cast<uint8_t>(wx + 1 + wy - i);  // y: wx+2..wx+wy+1
+    return m;
+}
+
+constexpr std::array<point_mask, max_point_digits * max_point_digits> build_point_pair_table() {
+    std::array<point_mask, max_point_digits * max_point_digits> table{};
+    for (uint32_t wx = 1; wx <= max_point_digits; ++wx)
+        for (uint32_t wy = 1; wy <= max_point_digits; ++wy) table[point_pair_index(wx, wy)] = point_pair_entry(wx, wy);
+    return table;
+}
+
+}  // namespace detail
+
+inline constexpr std::array<point_mask, max_point_digits * max_point_digits> point_pair_table =
+    detail::build_point_pair_table();
+
+// Two points in one mask: `first` in bytes 0..7 and `second`, shifted by
+// `offset` window bytes, in bytes 8..15, giving x, y, x, y in the four groups.
+constexpr point_mask point_pair_mask(const point_mask& first, const point_mask& second, uint32_t offset) {
+    point_mask m{};
+    for (uint32_t i = 0; i < 8; ++i) {
+        m.bytes[i] = first.bytes[i];
+        m.bytes[8 + i] = second.bytes[i] == point_mask_none ? point_mask_none
+                                                            : static_cast<uint8_t>(second.bytes[i] + offset);
+    }
+    return m;
+}
+
+// ---- segments ----------------------------------------------------------------
+
+// The state of the segment being read, for one slider line.
+struct segment_state {
+    uint64_t slider_first_point;  // control_points count at the slider's start
+    uint64_t start;               // absolute index of the current segment's first point
+    uint32_t degree;              // of the current segment; 0 when none was written
+    uint8_t curve_type;           // 'B', 'C', 'L' or 'P'
+    bool written;                 // a segment record was already written for this slider
+};
+
+struct point_list_result {
+    bool ok;
+    const uint8_t* pos;  // the ',' that closes the list (meaningful when ok)
+};
+
+// Reads the list from `pos` (the byte after the curve letter and degree) up to
+// the ',' that closes it, appending points and, from version 128 on, segment
+// records. curve_type and degree (0 for none) describe the first segment.
+// `segments` is set up here and handed to close_segments afterwards. On
+// failure the counts may have advanced; the caller restores them.
+point_list_result read_control_points(beatmap& map, hit_object_counters& counts, const uint8_t* pos,
+                                      const uint8_t* line_end, uint8_t curve_type, uint32_t degree,
+                                      const delimiter_vectors& delimiters, segment_state& segments);
+
+// Writes the record of the last segment when the path needs segment records
+// (version 128 on, and a segment was already written or the first letter
+// carried a degree). Fails when slider_segments is full.
+bool close_segments(beatmap& map, hit_object_counters& counts, const segment_state& segments);
+
+}  // namespace quarn

@@ -1,0 +1,361 @@
+// The fields after hitSound, by kind (brackets: optional; "...": ignored):
+//
+//   circle    nothing, or ,hitSample[,...]
+//   spinner   ,endTime[,hitSample[,...]]
+//   hold      nothing, or ,endTime[:hitSample] or ,endTime,...
+//   slider    ,T[degree]pointList,repeats[,length[,edgeSounds[,edgeSets[,hitSample[,...]]]]]
+//
+// A hit sample is colon-separated integers (normal set, addition set, index,
+// volume), usually followed by ':' and a file name. Texts are handed back as
+// references into the line; nothing is copied.
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "hit_objects/control_points.h"
+#include "hit_objects/extended_fields.h"
+#include "simd/search.h"
+#include "text/chars.h"
+#include "text/decimals.h"
+#include "text/integers.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr double max_end_time = 2147483647.0;
+constexpr double max_slider_length = 131072.0;
+constexpr int64_t max_repeats = 9000;
+
+constexpr text_ref no_text{nullptr, 0};
+
+text_ref text_between(const uint8_t* first, const uint8_t* last) {
+    return {first, static_cast<uint64_t>(last - first)};
+}
+
+// 'd:d:d:d:' in the 8 bytes at p, as one word test: XOR with "0:0:0:0:" turns
+// digits into 0..9 and colons into 0, and any other byte into something else.
+static_assert(std::endian::native == std::endian::little, "the 8-byte pattern tests read words little-endian");
+bool is_sample_shape(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t x = w ^ 0x3A303A303A303A30ull;
+    if ((x & 0xFFF0FFF0FFF0FFF0ull) != 0) return false;  // colons exact, digit bytes below 16
+    return ((x + 0x0006000600060006ull) & 0x0010001000100010ull) == 0;  // digit bytes below 10
+}
+
+// 'd:d' at p (3 bytes).
+bool is_digit_pair(const uint8_t* p) { return is_digit(p[0]) && p[1] == ':' && is_digit(p[2]); }
+
+// Length of the digit run at p, counting no further than limit + 1 and never
+// reaching line_end.
+uint32_t leading_digits(const uint8_t* p, const uint8_t* line_end, uint32_t limit) {
+    uint32_t n = 0;
+    while (n <= limit && p + n < line_end && is_digit(p[n])) ++n;
+    return n;
+}
+
+uint64_t run_value(const uint8_t* p, uint32_t n) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < n; ++i) v = v * 10 + static_cast<uint64_t>(p[i] - '0');
+    return v;
+}
+
+// ---- slider numbers -----------------------------------------------------------
+
+// repeats: a run of up to 7 digits is converted here; anything else (a sign,
+// blanks, longer runs) goes to parse_integer, with the same result.
+constexpr uint32_t max_plain_repeat_digits = 7;
+
+const uint8_t* read_repeats(const uint8_t* p, const uint8_t* line_end, int64_t& value) {
+    const uint32_t n = leading_digits(p, line_end, max_plain_repeat_digits);
+    if (n >= 1 && n <= max_plain_repeat_digits) {
+        value = static_cast<int64_t>(run_value(p, n));
+        return skip_ascii_whitespace(p + n, line_end);
+    }
+    return parse_integer(p, line_end, &value);
+}
+
+// length: a plain decimal (1..8 integer digits, optionally '.' and up to 13
+// fraction digits, at most 18 digits in all) whose digits as one integer m are
+// at most 2^53 is exactly m / 10^k with both operands exact doubles, so one
+// correctly rounded division gives the same value as the general reader.
+constexpr uint32_t max_length_integer_digits = 8;
+constexpr uint32_t max_length_fraction_digits = 13;
+constexpr uint32_t max_length_digits = 18;
+constexpr uint64_t max_exact_integer = uint64_t{1} << 53;
+
+constexpr std::array<double, max_length_fraction_digits + 1> build_powers_of_ten() {
+    std::array<double, max_length_fraction_digits + 1> powers{};
+    double p = 1.0;
+    for (auto& power : powers) {
+        power = p;
+        p *= 10.0;  // exact: 10^13 < 2^53
+    }
+    return powers;
+}
+constexpr auto powers_of_ten = build_powers_of_ten();
+
+// Returns the position after the number, or p when the text is not plain.
+const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, double& value) {
+    const uint32_t whole = leading_digits(p, line_end, max_length_integer_digits);
+    if (whole == 0 || whole > max_length_integer_digits) return p;
+    uint64_t m = run_value(p, whole);
+    const uint8_t* q = p + whole;
+    uint32_t fraction = 0;
+    if (q < line_end && *q == '.') {
+        ++q;
+        fraction = leading_digits(q, line_end, max_length_fraction_digits);
+        if (fraction > max_length_fraction_digits || whole + fraction > max_length_digits) return p;
+        for (uint32_t i = 0; i < fraction; ++i) m = m * 10 + static_cast<uint64_t>(q[i] - '0');
+        q += fraction;
+    }
+    if (m > max_exact_integer) return p;
+    if (q < line_end && (*q == 'e' || *q == 'E')) return p;
+    const double v = static_cast<double>(m) / powers_of_ten[fraction];
+    if (v > max_slider_length) return p;
+    value = v;
+    return q;
+}
+
+// The length field: the number and the white space after it. Returns p when
+// nothing was read.
+const uint8_t* read_length(const uint8_t* p, const uint8_t* line_end, double& value) {
+    const uint8_t* q = read_plain_length(p, line_end, value);
+    if (q != p) return skip_ascii_whitespace(q, line_end);
+    return parse_bounded_double(p, line_end, value, max_slider_length);
+}
+
+// ---- kinds ----------------------------------------------------------------------
+
+// A circle's rest: nothing, or ',' and a hit sample.
+bool read_circle(const uint8_t* rest, const uint8_t* line_end, extended_fields& fields) {
+    fields.end_time = 0.0;
+    if (rest == line_end) return true;
+    if (*rest != ',') return false;
+    const hit_sample_result sample = read_hit_sample(rest + 1, line_end);
+    if (sample.ok) fields.hit_sample = sample.text;
+    return sample.ok;
+}
+
+// A spinner's rest: ',' and its end time, then nothing or ',' and a hit sample.
+bool read_spinner(const uint8_t* rest, const uint8_t* line_end, extended_fields& fields) {
+    if (rest == line_end || *rest != ',') return false;
+    const uint8_t* p = rest + 1;
+    double end_time = 0.0;
+    const uint8_t* q = parse_bounded_double(p, line_end, end_time, max_end_time);
+    if (q == p) return false;
+    text_ref sample = no_text;
+    if (q != line_end) {
+        if (*q != ',') return false;
+        const hit_sample_result r = read_hit_sample(q + 1, line_end);
+        if (!r.ok) return false;
+        sample = r.text;
+    }
+    fields.end_time = end_time;
+    fields.hit_sample = sample;
+    return true;
+}
+
+// Everything after the curve letter; read_slider restores the counts when
+// this fails.
+bool read_slider_path(beatmap& map, hit_object_counters& counts, const uint8_t* pos, const uint8_t* line_end,
+                      const delimiter_vectors& delimiters, extended_fields& fields, uint64_t first_point,
+                      uint64_t first_segment) {
+    const uint8_t curve_type = *pos;
+    const uint8_t* p = pos + 1;
+
+    // The first segment's degree, written right after 'B'.
+    uint32_t degree = 0;
+    if (curve_type == 'B' && p < line_end && is_digit(*p)) {
+        int64_t value = 0;
+        const uint8_t* q = parse_integer(p, line_end, &value);
+        if (q == p || value < 1 || value > 2147483647) return false;
+        degree = static_cast<uint32_t>(value);
+        p = q;
+    }
+    if (p == line_end) return false;
+
+    segment_state segments;
+    const point_list_result list =
+        read_control_points(map, counts, p, line_end, curve_type, degree, delimiters, segments);
+    if (!list.ok) return false;
+
+    p = list.pos + 1;
+    int64_t repeats = 0;
+    const uint8_t* q = read_repeats(p, line_end, repeats);
+    if (q == p || repeats > max_repeats) return false;
+    p = q;
+
+    double length = 0.0;
+    text_ref edge_sounds = no_text;
+    text_ref edge_sets = no_text;
+    text_ref hit_sample = no_text;
+    if (p != line_end) {
+        if (*p != ',') return false;
+        ++p;
+        q = read_length(p, line_end, length);
+        if (q == p) return false;
+        p = q;
+        if (p != line_end) {
+            if (*p != ',') return false;
+            // Up to three more fields; the hit sample ends at the next ',' and
+            // the rest of the line is ignored.
+            const uint8_t* first = p + 1;
+            const uint8_t* last = simd::find_byte(first, line_end, ',');
+            edge_sounds = text_between(first, last);
+            if (last != line_end) {
+                first = last + 1;
+                last = simd::find_byte(first, line_end, ',');
+                edge_sets = text_between(first, last);
+                if (last != line_end) {
+                    first = last + 1;
+                    last = simd::find_byte(first, line_end, ',');
+                    hit_sample = text_between(first, last);
+                }
+            }
+        }
+    }
+
+    if (!check_colon_list(hit_sample, 2)) return false;
+    if (!check_edge_sets(edge_sets, repeats)) return false;
+    if (!close_segments(map, counts, segments)) return false;
+    if (counts.sliders >= map.sliders.count) return false;
+
+    slider record{};
+    record.first_point = static_cast<uint32_t>(first_point);
+    record.point_count = static_cast<uint32_t>(counts.control_points - first_point);
+    record.first_segment = static_cast<uint32_t>(first_segment);
+    record.segment_count = map.format_version >= segmented_path_version
+                               ? static_cast<uint32_t>(counts.slider_segments - first_segment)
+                               : 0;
+    record.repeat_count = repeats < 1 ? 1 : static_cast<int32_t>(repeats);
+    record.curve_type = curve_type;
+    record.length = length > 0.0 ? length : 0.0;  // negative lengths (and -0) become 0
+    record.edge_sounds = edge_sounds;
+    record.edge_sets = edge_sets;
+    static_cast<slider*>(map.sliders.data)[counts.sliders] = record;
+
+    fields.end_time = 0.0;
+    fields.hit_sample = hit_sample;
+    fields.slider_index = static_cast<int32_t>(counts.sliders);
+    ++counts.sliders;
+    return true;
+}
+
+}  // namespace
+
+hit_sample_result read_hit_sample(const uint8_t* s, const uint8_t* line_end) {
+    if (line_end - s == 8 && is_sample_shape(s)) return {text_between(s, line_end), true};
+    const text_ref text = text_between(s, simd::find_byte(s, line_end, ','));
+    return {text, check_colon_list(text, 4)};
+}
+
+bool check_colon_list(text_ref text, uint32_t limit) {
+    const uint8_t* p = text.data;
+    const uint8_t* const end = p + text.length;
+    if (text.length == 0) return true;
+    if (text.length == 3 && is_digit_pair(p)) return true;
+    if (text.length >= 8 && is_sample_shape(p)) return true;
+    // A field is white space, an optional sign, digits and white space, with
+    // a value within +-2147483647: exactly what parse_integer takes.
+    uint32_t colons = 0;
+    for (;;) {
+        int64_t value = 0;
+        const uint8_t* q = parse_integer(p, end, &value);
+        if (q == p) return false;
+        p = q;
+        if (p == end) return colons > 0;  // a lone number is no list
+        if (*p != ':') return false;
+        ++p;
+        if (++colons == limit) return true;  // the rest, typically a file name, is not examined
+    }
+}
+
+bool check_edge_sets(text_ref text, int64_t repeats) {
+    const uint8_t* p = text.data;
+    const uint8_t* const end = p + text.length;
+    if (text.length == 0) return true;
+    if (text.length == 7 && is_digit_pair(p) && p[3] == '|' && is_digit_pair(p + 4)) return true;
+    const int64_t last_entry = repeats < 1 ? 1 : repeats;
+    for (int64_t entry = 0;; ++entry) {
+        const uint8_t* next;
+        if (end - p >= 3 && is_digit_pair(p) && (end - p == 3 || p[3] == '|')) {
+            if (end - p == 3) return true;
+            next = p + 4;
+        } else {
+            const uint8_t* bar = simd::find_byte(p, end, '|');
+            if (!check_colon_list(text_between(p, bar), 4)) return false;
+            if (bar == end) return true;
+            next = bar + 1;
+        }
+        if (entry == last_entry) return true;
+        p = next;
+    }
+}
+
+const uint8_t* parse_bounded_double(const uint8_t* begin, const uint8_t* end, double& value, double bound) {
+    const uint8_t* p = skip_ascii_whitespace(begin, end);
+    const uint8_t* q = parse_double(p, end, &value);
+    if (q == p || !(std::fabs(value) <= bound)) return begin;  // NaN fails the comparison
+    return skip_ascii_whitespace(q, end);
+}
+
+hold_end read_hold_end(const uint8_t* rest, const uint8_t* line_end, double time) {
+    const hold_end failed{0.0, no_text, false};
+    if (rest == line_end || (line_end - rest == 1 && *rest == ',')) return {time, no_text, true};
+    if (*rest != ',') return failed;
+    const uint8_t* p = rest + 1;
+    double end_time = 0.0;
+    const uint8_t* q;
+    const uint32_t n = leading_digits(p, line_end, 8);
+    if (n >= 1 && n <= 8 && (p + n == line_end || p[n] == ':' || p[n] == ',')) {
+        end_time = static_cast<double>(run_value(p, n));
+        q = p + n;
+    } else {
+        q = parse_bounded_double(p, line_end, end_time, max_end_time);
+        if (q == p) return failed;
+    }
+    if (q == line_end || *q == ',') return {end_time, no_text, true};
+    if (*q != ':') return failed;
+    const hit_sample_result sample = read_hit_sample(q + 1, line_end);
+    if (!sample.ok) return failed;
+    return {end_time, sample.text, true};
+}
+
+bool read_slider(beatmap& map, hit_object_counters& counts, const uint8_t* pos, const uint8_t* line_end,
+                 const delimiter_vectors& delimiters, extended_fields& fields) {
+    if (pos >= line_end) return false;
+    const uint8_t t = *pos;
+    if (t != 'B' && t != 'C' && t != 'L' && t != 'P') return false;
+    const uint64_t first_point = counts.control_points;
+    const uint64_t first_segment = counts.slider_segments;
+    if (read_slider_path(map, counts, pos, line_end, delimiters, fields, first_point, first_segment)) return true;
+    // Points and segments already written stay in the arrays but are no
+    // longer counted; the next slider overwrites them.
+    counts.control_points = first_point;
+    counts.slider_segments = first_segment;
+    return false;
+}
+
+bool read_extended_fields(beatmap& map, hit_object_counters& counts, uint32_t type, double time,
+                          const uint8_t* rest, const uint8_t* line_end, const delimiter_vectors& delimiters,
+                          extended_fields& fields) {
+    if (type & 1u) return read_circle(rest, line_end, fields);
+    if (type & 2u) {
+        if (rest == line_end || *rest != ',') return false;
+        return read_slider(map, counts, rest + 1, line_end, delimiters, fields);
+    }
+    if (type & 8u) return read_spinner(rest, line_end, fields);
+    if (type & 128u) {
+        const hold_end hold = read_hold_end(rest, line_end, time);
+        if (!hold.ok) return false;
+        fields.end_time = hold.end_time;
+        fields.hit_sample = hold.hit_sample;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace quarn
