@@ -28,6 +28,15 @@ using quarn::test::guarded_bytes;
 constexpr uint8_t canary = 0xA5;
 constexpr uint8_t padding_fills[] = {0x00, 0xFF, '7', '|', ',', ':'};
 
+// Strings are joined through a stream: long chains of std::string '+' trip a
+// false -Wrestrict in some optimising compilers.
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+    std::ostringstream out;
+    (out << ... << parts);
+    return out.str();
+}
+
 // Caller-owned arrays with canary bytes past the capacity, and counts that
 // start where earlier sliders of the same section would have left them.
 struct side_arrays {
@@ -78,7 +87,7 @@ std::string format_float(float v) {
 std::string describe_points(const side_arrays& a, uint64_t from, uint64_t to) {
     std::string s;
     for (uint64_t i = from; i < to; ++i)
-        s += "(" + format_float(a.point(i).x) + "," + format_float(a.point(i).y) + ")";
+        s += cat("(", format_float(a.point(i).x), ",", format_float(a.point(i).y), ")");
     return s;
 }
 
@@ -89,7 +98,7 @@ std::string describe_segments(const side_arrays& a, uint64_t from, uint64_t to) 
         if (!s.empty()) s += " ";
         s += static_cast<char>(g.curve_type);
         if (g.has_degree) s += std::to_string(g.degree);
-        s += "@" + std::to_string(g.first_point) + "x" + std::to_string(g.point_count);
+        s += cat("@", g.first_point, "x", g.point_count);
     }
     return s;
 }
@@ -128,9 +137,9 @@ std::string read_list(std::string_view text, int32_t version) {
                                                         in.begin()[0], degree, make_delimiter_vectors(), segments);
         std::string s = "fail";
         if (r.ok && close_segments(a.map, a.counts, segments)) {
-            s = "ok end=" + std::to_string(r.pos - in.begin()) +
-                " pts=" + describe_points(a, before.control_points, a.counts.control_points) +
-                " segs=" + describe_segments(a, before.slider_segments, a.counts.slider_segments);
+            s = cat("ok end=", r.pos - in.begin(),
+                    " pts=", describe_points(a, before.control_points, a.counts.control_points),
+                    " segs=", describe_segments(a, before.slider_segments, a.counts.slider_segments));
         }
         EXPECT_TRUE(a.canaries_intact()) << text;
         if (outcome.empty()) outcome = s;
@@ -144,7 +153,7 @@ std::string read_list(std::string_view text, int32_t version) {
 // was; on success the slider record spans exactly the points and segments.
 void check_slider_counts(std::string_view list_text, int32_t version, bool list_ok, size_t point_total,
                          size_t segment_total) {
-    const std::string text = std::string(list_text) + "1";
+    const std::string text = cat(list_text, "1");
     guarded_bytes in(text, '|');
     side_arrays a(version);
     const hit_object_counters before = a.counts;
@@ -266,7 +275,7 @@ TEST(ControlPoints, ListTable) {
         }
         // Only a list that ends at its text's end continues with the repeats.
         const bool list_ends_text = outcome != "fail" && c.text.back() == ',' &&
-                                    outcome.find("end=" + std::to_string(c.text.size() - 1)) != std::string::npos;
+                                    outcome.find(cat("end=", c.text.size() - 1)) != std::string::npos;
         if (outcome == "fail" || list_ends_text)
             check_slider_counts(c.text, c.version, outcome != "fail", points, segments);
     }
@@ -464,10 +473,10 @@ std::string random_number(std::mt19937& rng) {
     const uint32_t form = rng() % 20;
     if (form < 12) return digits(1 + rng() % 4);
     if (form < 14) return digits(5 + rng() % 2);  // up to 999999: some out of range
-    if (form < 16) return "-" + digits(1 + rng() % 4);
-    if (form < 17) return "+" + digits(1 + rng() % 3);
-    if (form < 19) return digits(1 + rng() % 3) + "." + digits(1 + rng() % 3);
-    return " " + digits(1 + rng() % 3) + " ";
+    if (form < 16) return cat("-", digits(1 + rng() % 4));
+    if (form < 17) return cat("+", digits(1 + rng() % 3));
+    if (form < 19) return cat(digits(1 + rng() % 3), ".", digits(1 + rng() % 3));
+    return cat(" ", digits(1 + rng() % 3), " ");
 }
 
 std::string random_list(std::mt19937& rng, bool letters) {
@@ -477,9 +486,9 @@ std::string random_list(std::mt19937& rng, bool letters) {
         if (letters && rng() % 6 == 0) {
             s += "|";
             s += "BCLP"[rng() % 4];
-            if (s.back() == 'B' && rng() % 2) s += std::to_string(rng() % 5) + (rng() % 4 == 0 ? " " : "");
+            if (s.back() == 'B' && rng() % 2) s += cat(rng() % 5, rng() % 4 == 0 ? " " : "");
         }
-        s += "|" + random_number(rng) + ":" + random_number(rng);
+        s += cat("|", random_number(rng), ":", random_number(rng));
     }
     s += ",";
     // Sometimes break it: drop or replace a byte.
@@ -502,10 +511,10 @@ TEST(ControlPoints, VectorShapesMatchAPlainReading) {
             degree = 1 + rng() % 9;
             head += std::to_string(degree);
         }
-        const std::string line = head + random_list(rng, version >= 128 || rng() % 4 == 0) + "1";
+        const std::string line = cat(head, random_list(rng, version >= 128 || rng() % 4 == 0), "1");
         // What follows the line looks like more list: it must never count.
-        const std::string after = rng() % 2 ? "" : std::string(rng() % 2 ? "\r\n" : "\n") + "|1:2|345:678,";
-        const std::string input = line + after;
+        const std::string after = rng() % 2 ? "" : cat(rng() % 2 ? "\r\n" : "\n", "|1:2|345:678,");
+        const std::string input = cat(line, after);
         const reference_result want = reference_read(line, head.size(), version, type, degree);
 
         guarded_bytes in(input, "0|7:,"[rng() % 5]);
@@ -522,8 +531,8 @@ TEST(ControlPoints, VectorShapesMatchAPlainReading) {
         ASSERT_EQ(a.counts.control_points - before.control_points, want.points.size()) << line;
         for (size_t k = 0; k < want.points.size(); ++k) {
             const control_point& p = a.point(before.control_points + k);
-            ASSERT_EQ(format_float(p.x) + "," + format_float(p.y),
-                      format_float(want.points[k].first) + "," + format_float(want.points[k].second))
+            ASSERT_EQ(cat(format_float(p.x), ",", format_float(p.y)),
+                      cat(format_float(want.points[k].first), ",", format_float(want.points[k].second)))
                 << line << " point " << k;
         }
         ASSERT_EQ(a.counts.slider_segments - before.slider_segments, want.segments.size()) << line;

@@ -26,6 +26,15 @@ using quarn::test::guarded_bytes;
 
 constexpr uint8_t canary = 0xA5;
 constexpr uint8_t padding_fills[] = {0x00, 0xFF, '7', '|', ',', ':'};
+
+// Strings are joined through a stream: long chains of std::string '+' trip a
+// false -Wrestrict in some optimising compilers.
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+    std::ostringstream out;
+    (out << ... << parts);
+    return out.str();
+}
 constexpr uint32_t circle = 1, slider_kind = 2, spinner = 8, hold = 128;
 
 const uint8_t* line_end_of(const guarded_bytes& in) {
@@ -38,7 +47,7 @@ const uint8_t* line_end_of(const guarded_bytes& in) {
 std::string show(const text_ref& t, const guarded_bytes& in) {
     if (t.data == nullptr) return t.length == 0 ? "null" : "BAD(null with length)";
     if (t.data < in.begin() || t.data + t.length > in.end()) return "BAD(outside the input)";
-    return "'" + std::string(reinterpret_cast<const char*>(t.data), t.length) + "'";
+    return cat("'", std::string_view(reinterpret_cast<const char*>(t.data), t.length), "'");
 }
 
 std::string show(double v) {
@@ -93,7 +102,7 @@ std::string read_rest(uint32_t type, std::string_view rest, int32_t version = 14
                                              make_delimiter_vectors(), fields);
         std::string s = "fail";
         if (ok) {
-            s = "end=" + show(fields.end_time) + " sample=" + show(fields.hit_sample, in);
+            s = cat("end=", show(fields.end_time), " sample=", show(fields.hit_sample, in));
             if (fields.slider_index >= 0) {
                 EXPECT_EQ(static_cast<uint64_t>(fields.slider_index), before.sliders);
                 EXPECT_EQ(a.counts.sliders, before.sliders + 1);
@@ -101,10 +110,10 @@ std::string read_rest(uint32_t type, std::string_view rest, int32_t version = 14
                 EXPECT_EQ(r.first_point, before.control_points);
                 EXPECT_EQ(r.first_segment, before.slider_segments);
                 EXPECT_EQ(r.point_count, a.counts.control_points - before.control_points);
-                s += " slider#" + std::to_string(fields.slider_index) + " T=" + static_cast<char>(r.curve_type) +
-                     " rep=" + std::to_string(r.repeat_count) + " len=" + show(r.length) +
-                     " pts=" + std::to_string(r.point_count) + " segs=" + std::to_string(r.segment_count) +
-                     " sounds=" + show(r.edge_sounds, in) + " sets=" + show(r.edge_sets, in);
+                s += cat(" slider#", fields.slider_index, " T=", static_cast<char>(r.curve_type),
+                         " rep=", r.repeat_count, " len=", show(r.length), " pts=", r.point_count,
+                         " segs=", r.segment_count, " sounds=", show(r.edge_sounds, in),
+                         " sets=", show(r.edge_sets, in));
             } else {
                 EXPECT_EQ(a.counts.sliders, before.sliders);
             }
@@ -304,11 +313,11 @@ TEST(ExtendedFields, PlainLengthsEqualTheGeneralReader) {
         const int whole = 1 + static_cast<int>(rng() % 9);
         const int fraction = static_cast<int>(rng() % 16) - 1;  // -1: no '.'
         for (int k = 0; k < whole; ++k) number += static_cast<char>('0' + rng() % 10);
-        if (rng() % 3 == 0) number = "0" + number.substr(1);
+        if (rng() % 3 == 0) number[0] = '0';
         if (fraction >= 0) number += ".";
         for (int k = 0; k < fraction; ++k) number += static_cast<char>('0' + rng() % 10);
         const double want = std::strtod(number.c_str(), nullptr);
-        const std::string rest = ",L|1:1,1," + number + (rng() % 2 ? ",0,0:0" : "");
+        const std::string rest = cat(",L|1:1,1,", number, rng() % 2 ? ",0,0:0" : "");
         guarded_bytes in(rest, '9');
         side_arrays a(14);
         extended_fields fields;
