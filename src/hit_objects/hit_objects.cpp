@@ -1,0 +1,382 @@
+// The "[HitObjects]" section: one hit object per line.
+//
+//   x,y,time,type,hitSound[,extended fields...]
+//
+// The type bits choose the kind, first match in this order: circle (1),
+// slider (2), spinner (8), hold (128); bit 4 starts a new combo and bits 16,
+// 32, 64 hold the combo colour skip. A type with no kind bit rejects the line.
+//
+// The five leading fields are read one of two ways. The fast path classifies
+// the 32 bytes at the line start with a comma mask and a non-digit mask; a
+// line whose first fields are plain digit runs of bounded widths is decoded
+// with two table shuffles (leading_fields.h) and digit combining
+// (digit_groups.h). Every other line goes through the general path, which
+// reads the fields with the scalar number readers. The fields after hitSound
+// are read by extended_fields.cpp, which for sliders also fills the three side
+// arrays.
+//
+// Each accepted line is finished (time offset, combo flags, end time, spinner
+// position) and stored at the next index of hit_objects. A rejected line, and
+// an accepted one that no longer fits hit_objects, stores nothing, leaves the
+// side arrays' counts as they were and counts in invalid_line_count.
+#include "hit_objects/hit_objects.h"
+
+#include <bit>
+#include <cmath>
+
+#include "engine/lines.h"
+#include "engine/section_parsers.h"
+#include "hit_objects/digit_groups.h"
+#include "hit_objects/extended_fields.h"
+#include "hit_objects/leading_fields.h"
+#include "simd/bits.h"
+#include "simd/vec128.h"
+#include "text/chars.h"
+#include "text/decimals.h"
+#include "text/integers.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr uint32_t circle_bit = QUARN_HIT_CIRCLE;
+constexpr uint32_t slider_bit = QUARN_HIT_SLIDER;
+constexpr uint32_t new_combo_bit = QUARN_HIT_NEW_COMBO;
+constexpr uint32_t spinner_bit = QUARN_HIT_SPINNER;
+
+// A spinner is bit 8 without either of the circle and slider bits.
+inline bool is_spinner(uint32_t type) { return (type & (circle_bit | slider_bit | spinner_bit)) == spinner_bit; }
+
+// ---------------------------------------------------------------------------
+// Line ends. The first 16 bytes hold the break of short lines; longer lines
+// continue in 32-byte blocks. A break found at or past the input end never
+// counts: the line then runs to the end.
+
+// The first load reads 16 bytes at a line start before the end, every later
+// block 32 bytes from a position before the end: at most 31 bytes past it.
+constexpr int line_end_read_ahead = 31;
+static_assert(line_end_read_ahead <= QUARN_PADDING);
+
+struct line_bounds {
+    const uint8_t* end;   // the line's CR or LF, or the input end
+    const uint8_t* next;  // start of the following line, or the input end
+};
+
+inline uint32_t line_break_mask32(const uint8_t* p) {
+    return simd::bitmask16(simd::line_break_lanes(simd::load(p))) |
+           (simd::bitmask16(simd::line_break_lanes(simd::load(p + 16))) << 16);
+}
+
+inline line_bounds find_line_end(const uint8_t* pos, const uint8_t* end) {
+    const uint8_t* brk = end;
+    const uint32_t first = simd::first_set_lane(simd::line_break_lanes(simd::load(pos)));
+    if (first < 16) {
+        brk = pos + first;
+    } else {
+        for (const uint8_t* block = pos + 16; block < end; block += 32) {
+            const uint32_t m = line_break_mask32(block);
+            if (m != 0) {
+                brk = block + bits::lowest(m);
+                break;
+            }
+        }
+    }
+    if (brk >= end) return {end, end};
+    return {brk, after_break(brk, end)};
+}
+
+// ---------------------------------------------------------------------------
+// Fast path.
+//
+// Over the 32 bytes at the line start, C has bit i set when byte i is ',' and
+// N when byte i is not a digit. The five lowest bits of N are the separators
+// p1..p5. The line has the fast shape when the first four are commas (N and C
+// agree up to p4), the widths fit leading_field_table, and p5 is the line end,
+// a ',' or a zero byte. Bytes past the input end count as zero bytes: they are
+// non-digits and never commas.
+
+// The window is loaded whole from a line start before the input end.
+constexpr int fast_window_read_ahead = 31;
+static_assert(fast_window_read_ahead <= QUARN_PADDING);
+
+// The commonest shape, "ddd,ddd,ddddd,d,d" (entry 504), and the same with a
+// six-digit time (entry 510), are told by comparing the masks with constants.
+constexpr uint32_t shape_504_n = 0x2A088, shape_504_n_bits = 0x3FFFF;  // separators 3, 7, 13, 15, 17
+constexpr uint32_t shape_504_c = 0xA088, shape_504_c_bits = 0xFFFF;
+constexpr uint32_t shape_510_n = 0x54088, shape_510_n_bits = 0x7FFFF;  // separators 3, 7, 14, 16, 18
+constexpr uint32_t shape_510_c = 0x14088, shape_510_c_bits = 0x1FFFF;
+
+constexpr uint64_t time_limit = uint64_t{1} << 31;
+
+inline bool try_fast_path(const uint8_t* line, const uint8_t* line_end, const uint8_t* input_end,
+                          const delimiter_vectors& delimiters, const digit_weights& weights, fast_leading_fields& out) {
+    const simd::u8x16 first = simd::load(line);
+    const simd::u8x16 second = simd::load(line + 16);
+    uint32_t n = simd::bitmask16(simd::non_digit_lanes(first)) |
+                 (simd::bitmask16(simd::non_digit_lanes(second)) << 16);
+    uint32_t c = simd::bitmask16(simd::eq(first, delimiters.comma)) |
+                 (simd::bitmask16(simd::eq(second, delimiters.comma)) << 16);
+    const uint64_t remaining = static_cast<uint64_t>(input_end - line);
+    if (remaining < 32) {
+        const uint32_t inside = (uint32_t{1} << remaining) - 1;
+        n |= ~inside;
+        c &= inside;
+    }
+
+    uint32_t entry;
+    uint32_t p5;
+    if ((n & shape_504_n_bits) == shape_504_n && (c & shape_504_c_bits) == shape_504_c) {
+        entry = 504;
+        p5 = 17;
+    } else if ((n & shape_510_n_bits) == shape_510_n && (c & shape_510_c_bits) == shape_510_c) {
+        entry = 510;
+        p5 = 18;
+    } else {
+        // Positions of the five lowest set bits, 32 where missing. Widths are
+        // checked as unsigned differences, so a missing separator fails too.
+        uint32_t m = n;
+        const uint32_t p1 = static_cast<uint32_t>(std::countr_zero(m));
+        m &= m - 1;
+        const uint32_t p2 = static_cast<uint32_t>(std::countr_zero(m));
+        m &= m - 1;
+        const uint32_t p3 = static_cast<uint32_t>(std::countr_zero(m));
+        m &= m - 1;
+        const uint32_t p4 = static_cast<uint32_t>(std::countr_zero(m));
+        m &= m - 1;
+        p5 = static_cast<uint32_t>(std::countr_zero(m));
+        const uint32_t wx = p1, wy = p2 - p1 - 1, wt = p3 - p2 - 1, wk = p4 - p3 - 1, wh = p5 - p4 - 1;
+        if (wx - 1 >= max_x_digits || wy - 1 >= max_y_digits || wt - 1 >= max_time_digits ||
+            wk - 1 >= max_type_digits || wh - 1 >= max_hit_sound_digits)
+            return false;
+        // p4 <= 22 here, so the shift stays in range.
+        if (((n ^ c) & ((uint32_t{2} << p4) - 1)) != 0) return false;
+        entry = leading_field_index(wx, wy, wt, wk, wh);
+    }
+    // p5 < remaining whenever it is not the line end, so the byte is input.
+    const uint8_t* rest = line + p5;
+    if (rest != line_end && ((c >> p5) & 1) == 0 && *rest != 0) return false;
+
+    const leading_field_masks& masks = leading_field_table[entry];
+    const digit_window window = make_digit_window(first, second, delimiters.zero);
+    alignas(16) uint32_t a[4];
+    alignas(16) uint32_t b[4];
+    simd::store(a, gather_digit_groups(window, simd::load(masks.a), weights));
+    simd::store(b, gather_digit_groups(window, simd::load(masks.b), weights));
+    // Up to ten time digits: groups 1, 2, 3 of mask B hold 2 + 4 + 4 of them.
+    const uint64_t time = uint64_t{b[1]} * 100000000u + uint64_t{b[2]} * 10000u + b[3];
+    if (time >= time_limit) return false;  // the general path rejects it
+
+    out.x = static_cast<float>(a[0]);
+    out.y = static_cast<float>(a[1]);
+    out.type = a[2];
+    out.hit_sound = a[3];
+    out.time = static_cast<double>(time);
+    out.rest = p5;
+    out.entry = entry;
+    return true;
+}
+
+// The common circle sample "d:d:d:d:".
+inline bool is_plain_hit_sample(const uint8_t* p) {
+    return is_digit(p[0]) && p[1] == ':' && is_digit(p[2]) && p[3] == ':' && is_digit(p[4]) && p[5] == ':' &&
+           is_digit(p[6]) && p[7] == ':';
+}
+
+inline hit_object unfinished_element(float x, float y, uint32_t type, uint32_t hit_sound, double time) {
+    return {x, y, type, hit_sound, time, 0.0, -1, 0, 0, {nullptr, 0}};
+}
+
+inline void take_extended_fields(hit_object& element, const extended_fields& fields) {
+    element.end_time = fields.end_time;
+    element.hit_sample = fields.hit_sample;
+    element.slider_index = fields.slider_index;
+}
+
+// The rest of a line whose leading fields the fast path decoded, by kind.
+inline bool read_fast_line_rest(beatmap& map, hit_object_counters& counts, const uint8_t* line,
+                                const uint8_t* line_end, const fast_leading_fields& f,
+                                const delimiter_vectors& delimiters, hit_object& element) {
+    element = unfinished_element(f.x, f.y, f.type, f.hit_sound, f.time);
+    const uint8_t* rest = line + f.rest;
+    extended_fields fields;
+    if (f.type & circle_bit) {
+        if (rest == line_end) return true;
+        if (line_end - rest == 9 && *rest == ',' && is_plain_hit_sample(rest + 1)) {
+            element.hit_sample = {rest + 1, 8};
+            return true;
+        }
+        if (!read_extended_fields(map, counts, f.type, f.time, rest, line_end, delimiters, fields)) return false;
+    } else if (f.type & slider_bit) {
+        if (rest == line_end || *rest != ',') return false;
+        if (!read_slider(map, counts, rest + 1, line_end, delimiters, fields)) return false;
+    } else if (!read_extended_fields(map, counts, f.type, f.time, rest, line_end, delimiters, fields)) {
+        return false;
+    }
+    take_extended_fields(element, fields);
+    return true;
+}
+
+inline double later(double a, double b) { return b > a ? b : a; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// General path.
+
+leading_fields_result read_leading_fields(beatmap& map, hit_object_counters& counts, const uint8_t* line_begin,
+                                          const uint8_t* line_end, const delimiter_vectors& delimiters) {
+    leading_fields_result result{unfinished_element(0.0f, 0.0f, 0, 0, 0.0), false};
+
+    float x;
+    const uint8_t* p = parse_float(line_begin, line_end, &x, coordinate_bound);
+    if (p == line_begin || p == line_end || *p != ',') return result;
+    float y;
+    const uint8_t* q = parse_float(p + 1, line_end, &y, coordinate_bound);
+    if (q == p + 1 || q == line_end || *q != ',') return result;
+
+    p = skip_ascii_whitespace(q + 1, line_end);
+    double time;
+    q = parse_double(p, line_end, &time);
+    if (q == p || !(std::fabs(time) <= time_bound)) return result;  // NaN fails too
+    p = skip_ascii_whitespace(q, line_end);
+    if (p == line_end || *p != ',') return result;
+
+    int64_t type;
+    q = parse_integer(p + 1, line_end, &type);
+    if (q == p + 1 || q == line_end || *q != ',') return result;
+    int64_t hit_sound;
+    p = parse_integer(q + 1, line_end, &hit_sound);
+    if (p == q + 1 || (p != line_end && *p != ',')) return result;
+
+    // Files before version 128 place objects on whole coordinates.
+    if (map.format_version <= 127) {
+        x = std::trunc(x);
+        y = std::trunc(y);
+    }
+    ++map.general_path_count;
+
+    result.element = unfinished_element(x, y, static_cast<uint32_t>(type), static_cast<uint32_t>(hit_sound), time);
+    extended_fields fields;
+    if (!read_extended_fields(map, counts, result.element.type, time, p, line_end, delimiters, fields))
+        return result;
+    take_extended_fields(result.element, fields);
+    result.ok = true;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Bookkeeping before an element is stored.
+
+void finish_hit_object(hit_object& element, uint64_t count, bool after_spinner, int32_t time_offset) {
+    const double offset = time_offset;
+    const bool new_combo = (element.type & new_combo_bit) != 0;
+    element.time += offset;
+    element.new_combo = 0;
+    element.combo_offset = 0;
+    if (element.type & (circle_bit | slider_bit)) {
+        // The first object, and the first after a spinner, always start a combo.
+        element.new_combo = new_combo || count == 0 || after_spinner;
+        if (new_combo) element.combo_offset = static_cast<uint8_t>((element.type >> 4) & 7);
+        element.end_time = (element.type & circle_bit) ? element.time : 0.0;
+    } else if (element.type & spinner_bit) {
+        element.new_combo = new_combo;
+        element.x = 256.0f;  // spinners sit in the middle of the playfield
+        element.y = 192.0f;
+        element.end_time = later(element.time, element.end_time + offset);
+    } else {
+        element.end_time = later(element.time, element.end_time + offset);  // hold
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The section.
+
+const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, const uint8_t* start,
+                                  const uint8_t* end, const delimiter_vectors& delimiters, int32_t time_offset) {
+    const digit_weights weights = make_digit_weights();
+    auto* const objects = static_cast<hit_object*>(map.hit_objects.data);
+    const uint64_t capacity = map.hit_objects.count;  // the count word holds the capacity until parse ends
+    // A section that occurs again continues after the elements of the earlier
+    // one, including the combo that a spinner there forces.
+    bool after_spinner = counts.hit_objects > 0 && is_spinner(objects[counts.hit_objects - 1].type);
+    uint32_t fast_lines = 0;
+    uint32_t rejected_lines = 0;
+
+    const uint8_t* section_end = end;  // or the header line that ends the section
+    const uint8_t* pos = start;
+    while (pos < end) {
+        if (*pos == '\r' || *pos == '\n') {  // empty lines and stray break bytes
+            ++pos;
+            continue;
+        }
+        const line_bounds line = find_line_end(pos, end);
+        const uint64_t sliders_before = counts.sliders;
+        const uint64_t segments_before = counts.slider_segments;
+        const uint64_t points_before = counts.control_points;
+
+        hit_object element;
+        bool ok;
+        fast_leading_fields fast;
+        if (try_fast_path(pos, line.end, end, delimiters, weights, fast)) {
+            ++fast_lines;
+            ok = read_fast_line_rest(map, counts, pos, line.end, fast, delimiters, element);
+        } else {
+            if (*pos == '[' && is_section_header(pos, static_cast<size_t>(line.end - pos))) {
+                section_end = pos;
+                break;
+            }
+            const uint8_t* content = skip_ascii_whitespace(pos, line.end);
+            if (content == line.end || is_comment(content, line.end)) {
+                pos = line.next;
+                continue;
+            }
+            const leading_fields_result general = read_leading_fields(map, counts, pos, line.end, delimiters);
+            ok = general.ok;
+            element = general.element;
+        }
+
+        if (ok && counts.hit_objects < capacity) {
+            finish_hit_object(element, counts.hit_objects, after_spinner, time_offset);
+            objects[counts.hit_objects++] = element;
+            after_spinner = is_spinner(element.type);
+        } else {
+            // No room: the line goes, and with it whatever its slider added.
+            counts.sliders = sliders_before;
+            counts.slider_segments = segments_before;
+            counts.control_points = points_before;
+            ++rejected_lines;
+        }
+        pos = line.next;
+    }
+    map.fast_path_count += fast_lines;
+    map.invalid_line_count += rejected_lines;
+    return section_end;
+}
+
+// ---------------------------------------------------------------------------
+// Entry points for the tests.
+
+bool decode_fast_leading_fields(const uint8_t* line, const uint8_t* line_end, const uint8_t* input_end,
+                                const delimiter_vectors& delimiters, fast_leading_fields& out) {
+    return try_fast_path(line, line_end, input_end, delimiters, make_digit_weights(), out);
+}
+
+hit_object_line read_hit_object_line(beatmap& map, hit_object_counters& counts, const uint8_t* line,
+                                     const uint8_t* line_end, const uint8_t* input_end,
+                                     const delimiter_vectors& delimiters, bool try_fast) {
+    hit_object_line result{line_path::none, false, unfinished_element(0.0f, 0.0f, 0, 0, 0.0)};
+    fast_leading_fields fast;
+    if (try_fast && try_fast_path(line, line_end, input_end, delimiters, make_digit_weights(), fast)) {
+        result.path = line_path::fast;
+        result.ok = read_fast_line_rest(map, counts, line, line_end, fast, delimiters, result.element);
+        return result;
+    }
+    const uint32_t general_before = map.general_path_count;
+    const leading_fields_result general = read_leading_fields(map, counts, line, line_end, delimiters);
+    if (map.general_path_count != general_before) result.path = line_path::general;
+    result.ok = general.ok;
+    result.element = general.element;
+    return result;
+}
+
+}  // namespace quarn
