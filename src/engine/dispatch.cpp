@@ -29,6 +29,7 @@ const uint8_t* run_section(int32_t id, const uint8_t* body, const uint8_t* end, 
         case events_section: next = parse_events(map, state.break_count, body, end, state.time_offset); break;
         case timing_points_section: next = parse_timing_points(map, state.timing_point_count, body, end, state.time_offset); break;
         case colours_section: next = parse_colours(body, end, map, state.combo_colour_count); break;
+        case hit_objects_section: next = hit_object_section(map, state.hit_counts, body, end, state.delimiters, state.time_offset); break;
         // A header that names no section (requested through the unknown
         // section bit), and sections without a parser yet, are passed over.
         default:
