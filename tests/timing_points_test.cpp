@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/guarded_input.h"
@@ -686,15 +687,16 @@ std::string fast_line_of_length(size_t length) {
         extra -= n;
         return n;
     };
-    std::string line = std::string("12345678").substr(0, 1 + take(7));
+    const std::string_view digits = "12345678";
+    std::string line(digits.substr(0, 1 + take(7)));
     // Beat lengths of 1 to 20 bytes: "2", "-2", "-23" ... "-23456789",
     // "-23456789.", then up to ten fraction digits (18 digits in all).
-    const std::string beat = "-23456789.0123456789";
+    const std::string_view beat = "-23456789.0123456789";
     const size_t beat_size = 1 + take(19);
-    line += "," + (beat_size == 1 ? std::string("2") : beat.substr(0, beat_size));
-    line += "," + std::string("1234").substr(0, 1 + take(3));
-    line += "," + std::string(take(3), '0') + "3";
-    for (int field = 5; field <= 8; ++field) line += "," + std::string("1234").substr(0, 1 + take(3));
+    line.append(",").append(beat_size == 1 ? std::string_view("2") : beat.substr(0, beat_size));
+    line.append(",").append(digits.substr(0, 1 + take(3)));
+    line.append(",").append(take(3), '0').append("3");
+    for (int field = 5; field <= 8; ++field) line.append(",").append(digits.substr(0, 1 + take(3)));
     return line;
 }
 
@@ -704,9 +706,10 @@ TEST(TimingPointsSection, LinesOfEveryLengthUpToSixtyFourAtTheEndOfTheInput) {
     for (size_t length = 15; length <= 64; ++length) {
         std::vector<std::string> lines;
         // The general reader: blanks in field 8 stretch the line.
-        std::string general = "1000,500,4,2,1,60,1,0";
-        while (general.size() < length) general.insert(general.size() - 1, " ");
-        if (general.size() == length) lines.push_back(general);
+        if (length >= 21) {
+            std::string general = "1000,500,4,2,1,60,1,";
+            lines.push_back(general.append(length - 21, ' ').append("0"));
+        }
         if (length <= 59) {
             lines.push_back(fast_line_of_length(length));
             EXPECT_TRUE(run_line(lines.back(), 0).fast.accepted) << lines.back();

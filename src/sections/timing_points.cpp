@@ -187,10 +187,10 @@ timing_line_block classify_timing_line(const uint8_t* pos, const uint8_t* end) {
 timing_line_result fast_timing_line(const timing_line_block& block, int32_t time_offset) {
     constexpr timing_line_result declined{{}, false};
     const uint8_t* const p = block.line.begin;
-    const auto length = static_cast<uint32_t>(block.line.end - p <= 64 ? block.line.end - p : 65);
-
     // 15 to 64 bytes in eight fields.
-    if (length < 15 || length > 64 || bits::count(block.commas) != 7) return declined;
+    const auto line_length = static_cast<uint64_t>(block.line.end - p);
+    if (line_length < 15 || line_length > 64 || bits::count(block.commas) != 7) return declined;
+    const auto length = static_cast<uint32_t>(line_length);
     uint32_t comma[7];
     uint64_t m = block.commas;
     for (uint32_t& c : comma) {
