@@ -15,7 +15,7 @@
 
 #include "quarn_engine.h"
 #include "text/fast_float_adapter.h"
-#include "text/whitespace.h"
+#include "text/chars.h"
 
 namespace quarn {
 
@@ -86,7 +86,7 @@ inline const uint8_t* short_integer_float(const uint8_t* p, const uint8_t* last,
     const uint8_t* end = p + n;
     if (end < last) {
         const uint8_t next = *end;
-        if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') return nullptr;
+        if (is_digit(next) || next == '.' || next == 'e' || next == 'E') return nullptr;
     }
     // At most 99999999: the conversion rounds to nearest even, as fast_float does.
     const float magnitude = static_cast<float>(digit_words::digits_value(w, n));
@@ -98,7 +98,7 @@ inline const uint8_t* short_integer_float(const uint8_t* p, const uint8_t* last,
 // or `first` on failure (then *out is unspecified). Fails for NaN and for a
 // magnitude above max_abs.
 inline const uint8_t* parse_float(const uint8_t* first, const uint8_t* last, float* out, float max_abs) {
-    const uint8_t* p = skip_ascii_space(first, last);
+    const uint8_t* p = skip_ascii_whitespace(first, last);
     if (p < last && *p == '+') {
         ++p;
         if (p < last && (*p == '+' || *p == '-')) return first;
@@ -108,7 +108,7 @@ inline const uint8_t* parse_float(const uint8_t* first, const uint8_t* last, flo
     if (end == nullptr) return first;
     const float value = *out;
     if (std::isnan(value) || std::fabs(value) > max_abs) return first;
-    return skip_ascii_space(end, last);
+    return skip_ascii_whitespace(end, last);
 }
 
 // The digits of a plain decimal, read eight at a time into one integer.

@@ -34,7 +34,7 @@
 
 #include <fast_float/fast_float.h>
 
-#include "text/whitespace.h"
+#include "text/chars.h"
 
 namespace quarn {
 
@@ -44,7 +44,7 @@ namespace quarn {
 // on failure.
 template <typename T>
 inline const uint8_t* convert_decimal(const uint8_t* first, const uint8_t* last, T* out) {
-    if (first == last || *first == '+' || is_ascii_space(*first)) return nullptr;
+    if (first == last || *first == '+' || is_ascii_whitespace(*first)) return nullptr;
     const char* text = reinterpret_cast<const char*>(first);
     T value{};
     const fast_float::from_chars_result r =

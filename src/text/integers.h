@@ -15,7 +15,7 @@
 #include "quarn_engine.h"
 #include "simd/search.h"
 #include "text/keyed_table.h"
-#include "text/whitespace.h"
+#include "text/chars.h"
 
 namespace quarn {
 
@@ -77,10 +77,10 @@ inline constexpr int64_t int32_symmetric_max = 2147483647;
 inline int_result parse_int32(text_ref text) {
     if (text.length == 0) return {0, false};
     const uint8_t* last = text.data + text.length;
-    const signed_run number = read_signed(skip_ascii_space(text.data, last), last);
+    const signed_run number = read_signed(skip_ascii_whitespace(text.data, last), last);
     if (number.end == nullptr) return {0, false};
     if (number.value > int32_symmetric_max || number.value < -int32_symmetric_max) return {0, false};
-    if (skip_ascii_space(number.end, last) != last) return {0, false};
+    if (skip_ascii_whitespace(number.end, last) != last) return {0, false};
     return {static_cast<int32_t>(number.value), true};
 }
 
@@ -97,8 +97,8 @@ template <size_t N, size_t B>
 int_result parse_enum(text_ref text, const keyed_table<int32_t, N, B>& table) {
     const uint8_t* first = text.data;
     const uint8_t* last = text.data + text.length;
-    first = skip_ascii_space(first, last);
-    while (last > first && is_ascii_space(last[-1])) --last;
+    first = skip_ascii_whitespace(first, last);
+    while (last > first && is_ascii_whitespace(last[-1])) --last;
     if (first == last) return {0, false};
 
     const signed_run number = read_signed(first, last);
@@ -111,14 +111,14 @@ int_result parse_enum(text_ref text, const keyed_table<int32_t, N, B>& table) {
     for (;;) {
         const uint8_t* comma = simd::find_byte(word, last, ',');
         const uint8_t* word_end = comma;
-        while (word_end > word && is_ascii_space(word_end[-1])) --word_end;
+        while (word_end > word && is_ascii_whitespace(word_end[-1])) --word_end;
         const auto length = static_cast<uint64_t>(word_end - word);
         if (length == 0 || length > table.max_key_length) return {0, false};
         const keyed_entry<int32_t>* entry = keyed_table_find(table, word, length);
         if (entry == nullptr) return {0, false};
         bits |= entry->payload;
         if (comma == last) return {bits, true};
-        word = skip_ascii_space(comma + 1, last);
+        word = skip_ascii_whitespace(comma + 1, last);
         if (word == last) return {0, false};
     }
 }
@@ -131,11 +131,11 @@ int_result parse_enum(text_ref text, const keyed_table<int32_t, N, B>& table) {
 // saturated 64-bit result; only results in [-2147483647, 2147483647] succeed.
 // Whatever follows the number and its white space is the caller's.
 inline const uint8_t* parse_integer(const uint8_t* begin, const uint8_t* end, int64_t* value) {
-    const signed_run number = read_signed(skip_ascii_space(begin, end), end);
+    const signed_run number = read_signed(skip_ascii_whitespace(begin, end), end);
     if (number.end == nullptr) return begin;
     *value = number.value;
     if (number.value > int32_symmetric_max || number.value < -int32_symmetric_max) return begin;
-    return skip_ascii_space(number.end, end);
+    return skip_ascii_whitespace(number.end, end);
 }
 
 }  // namespace quarn

@@ -1,9 +1,7 @@
-// White-space sets and Unicode white-space trimming.
+// Unicode white-space trimming. (ASCII white space and blanks, the format's
+// other two white-space sets, are in text/chars.h.)
 //
-// Three sets are in use across the format:
-//   ASCII white space   bytes 9 to 13 and 32
-//   blanks              bytes 32 and 9 only
-//   Unicode white space the 25 code points below, in UTF-8
+// Unicode white space is exactly these 25 code points, in UTF-8:
 //
 //   U+0009..U+000D  09..0D          U+2000..U+200A  E2 80 80..E2 80 8A
 //   U+0020          20              U+2028, U+2029  E2 80 A8, E2 80 A9
@@ -20,14 +18,6 @@
 #include "text/chars.h"
 
 namespace quarn {
-
-// Bytes 9 to 13 and 32.
-inline constexpr bool is_ascii_space(uint8_t b) { return b == ' ' || (b >= 9 && b <= 13); }
-
-inline const uint8_t* skip_ascii_space(const uint8_t* p, const uint8_t* last) {
-    while (p < last && is_ascii_space(*p)) ++p;
-    return p;
-}
 
 // Whether the three bytes at p are one of the three-byte white-space
 // encodings.
@@ -63,7 +53,7 @@ inline text_ref trim_whitespace(text_ref text) {
 
     while (first < last) {
         const uint64_t n = static_cast<uint64_t>(last - first);
-        if (is_ascii_space(*first)) {
+        if (is_ascii_whitespace(*first)) {
             first += 1;
         } else if (n < 2) {
             break;
@@ -82,7 +72,7 @@ inline text_ref trim_whitespace(text_ref text) {
         const uint8_t* start = last - 1;
         while (start > first && last - start < 4 && is_continuation(*start)) --start;
         const auto length = last - start;
-        const bool space = (length == 1 && is_ascii_space(*start)) || (length == 2 && is_space2(start)) ||
+        const bool space = (length == 1 && is_ascii_whitespace(*start)) || (length == 2 && is_space2(start)) ||
                            (length == 3 && is_space3(start));
         if (!space) break;
         last = start;
