@@ -18,21 +18,34 @@ int32_t header_section_id(const uint8_t* line, const uint8_t* line_end) {
 
 // Runs the parser of a requested section from `body`; returns the next header
 // line, or nullptr when the input is exhausted.
-const uint8_t* run_section(int32_t id, const uint8_t* body, const uint8_t* end, [[maybe_unused]] beatmap& map,
-                           [[maybe_unused]] parse_state& state) {
+const uint8_t* run_section(int32_t id, const uint8_t* body, const uint8_t* end, beatmap& map, parse_state& state) {
     const uint8_t* next = nullptr;
     switch (id) {
-        case general_section: next = parse_general(body, end, map); break;
-        case editor_section: next = parse_editor(body, end, state.editor); break;
-        case metadata_section: next = parse_metadata(body, end, map); break;
-        case difficulty_section: next = parse_difficulty(body, end, map, state.approach_rate); break;
-        case events_section: next = parse_events(map, state.break_count, body, end, state.time_offset); break;
-        case timing_points_section: next = parse_timing_points(map, state.timing_point_count, body, end, state.time_offset); break;
-        case colours_section: next = parse_colours(body, end, map, state.combo_colour_count); break;
-        case hit_objects_section: next = hit_object_section(map, state.hit_counts, body, end, state.delimiters, state.time_offset); break;
-        // A header that names no section (requested through the unknown
-        // section bit), and sections without a parser yet, are passed over.
-        default:
+        case general_section:
+            next = parse_general(body, end, map);
+            break;
+        case editor_section:
+            next = parse_editor(body, end, state.editor);
+            break;
+        case metadata_section:
+            next = parse_metadata(body, end, map);
+            break;
+        case difficulty_section:
+            next = parse_difficulty(body, end, map, state.approach_rate);
+            break;
+        case events_section:
+            next = parse_events(map, state.break_count, body, end, state.time_offset);
+            break;
+        case timing_points_section:
+            next = parse_timing_points(map, state.timing_point_count, body, end, state.time_offset);
+            break;
+        case colours_section:
+            next = parse_colours(body, end, map, state.combo_colour_count);
+            break;
+        case hit_objects_section:
+            next = hit_object_section(map, state.hit_counts, body, end, state.delimiters, state.time_offset);
+            break;
+        default:  // a header naming no section, requested through the unknown-section bit
             next = skip_to_next_header(body, end);
             break;
     }
