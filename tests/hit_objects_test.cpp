@@ -667,9 +667,19 @@ TEST(HitObjectSection, GeneratedFileOfRealisticShape) {
             const uint32_t points = 1 + rng() % 12;
             std::string line = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(t) + "," +
                                std::to_string(type) + "," + std::to_string(hit_sound) + "," + "BLPC"[rng() % 4];
-            for (uint32_t p = 0; p < points; ++p)
-                line += "|" + std::to_string(rng() % 513) + ":" + std::to_string(rng() % 385);
-            line += "," + std::to_string(1 + rng() % 3) + "," + std::to_string(rng() % 300) + ".5";
+            // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict)
+            // about "," + std::to_string(...).
+            for (uint32_t p = 0; p < points; ++p) {
+                line += '|';
+                line += std::to_string(rng() % 513);
+                line += ':';
+                line += std::to_string(rng() % 385);
+            }
+            line += ',';
+            line += std::to_string(1 + rng() % 3);
+            line += ',';
+            line += std::to_string(rng() % 300);
+            line += ".5";
             if (rng() % 2) line += ",2|0,0:0|0:0,0:0:0:0:";
             body += line + eol;
             expected.push_back({static_cast<float>(x), static_cast<float>(y), type, double(t), 0.0, points});
