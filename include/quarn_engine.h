@@ -56,6 +56,12 @@ extern "C" {
 /* The interface version that quarn_engine_v2's descriptor carries. */
 #define QUARN_INTERFACE_VERSION 2
 
+/* The release of this header and its library (the CMake package version). */
+#define QUARN_ENGINE_VERSION_MAJOR 0
+#define QUARN_ENGINE_VERSION_MINOR 1
+#define QUARN_ENGINE_VERSION_PATCH 0
+#define QUARN_ENGINE_VERSION_STRING "0.1.0"
+
 /* parse_flags: bit n asks for the section whose id is n. */
 #define QUARN_PARSE_GENERAL 0x2u
 #define QUARN_PARSE_EDITOR 0x4u /* also enables the default velocity presets */
