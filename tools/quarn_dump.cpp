@@ -1,42 +1,73 @@
-// quarn-dump: parses one beatmap file through the library's descriptor and
-// prints the whole record as JSON.
+// quarn-dump: parses beatmap files through the library's descriptor and prints
+// what it found.
 //
-//   quarn-dump FILE [--sections general,metadata,...] [--version-default N]
+//   quarn-dump FILE                       the whole record as indented JSON
+//   quarn-dump --summary PATH...          one line of counts per file
+//   quarn-dump --jsonl PATH...            one JSON record per line and file
+//   quarn-dump --summary --jsonl PATH...  the counts as one JSON object per line
 //
-// The file is read into a buffer followed by 64 zero bytes (the parser's
-// padding contract). Every output array is sized from an upper bound computed
-// from the input, so no line is ever rejected for lack of room.
-#include <sys/stat.h>
+// Directories are searched recursively for files ending in --suffix
+// (".beatmap"); files named on the command line are taken whatever their name.
+// -j N parses on N threads (the library keeps no state, so calls run side by
+// side); the output keeps the order of the inputs. A file that cannot be read
+// is reported on stderr and skipped; the exit status is 1 when any was, 2 for
+// a bad command line.
+//
+// Reading, padding and array sizes come from quarn_engine.hpp: every array is
+// sized from an upper bound computed from the input, so no line is ever
+// rejected for lack of room.
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include "quarn_engine.h"
+#include "quarn_engine.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
+constexpr const char* usage =
+    "usage: quarn-dump [--sections general,metadata,...] [--version-default N]\n"
+    "                  [--summary] [--jsonl] [-j N] [--suffix .beatmap] PATH...\n"
+    "  one FILE without --summary or --jsonl prints its whole record as JSON;\n"
+    "  directories are searched recursively for files ending in the suffix";
+
+// Batches at least this long show a progress line when stderr is a terminal.
+constexpr size_t progress_threshold = 100;
+
 struct options {
-    std::string path;
+    std::vector<std::string> paths;
     uint32_t flags = QUARN_PARSE_ALL;
     int32_t version_default = 14;
+    bool summary = false;
+    bool jsonl = false;
+    unsigned jobs = 1;
+    std::string suffix = ".beatmap";
 };
 
-[[noreturn]] void fail(const std::string& message) {
+[[noreturn]] void usage_error(const std::string& message) {
     std::cerr << "quarn-dump: " << message << "\n";
-    std::exit(1);
+    std::exit(2);
 }
 
 uint32_t section_flag(std::string_view name) {
@@ -54,135 +85,80 @@ uint32_t section_flag(std::string_view name) {
     };
     const auto it = names.find(name);
     if (it == names.end())
-        fail("unknown section name '" + std::string(name) +
-             "' (known: general, editor, metadata, difficulty, events, timing_points, colours, hit_objects, "
-             "unknown_sections, all)");
+        usage_error("unknown section name '" + std::string(name) +
+                    "' (known: general, editor, metadata, difficulty, events, timing_points, colours, hit_objects, "
+                    "unknown_sections, all)");
     return it->second;
+}
+
+long integer_argument(std::string_view option, const std::string& value, long low, long high) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno != 0 || v < low || v > high)
+        usage_error(std::string(option) + " needs an integer from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not '" + value + "'");
+    return v;
 }
 
 options parse_arguments(int argc, char** argv) {
     options opt;
-    const char* usage = "usage: quarn-dump FILE [--sections general,metadata,...] [--version-default N]";
+    bool only_paths = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (only_paths || arg.empty() || arg[0] != '-' || arg == "-") {
+            opt.paths.emplace_back(arg);
+        } else if (arg == "--") {
+            only_paths = true;
+        } else if (arg == "--help" || arg == "-h") {
             std::cout << usage << "\n";
             std::exit(0);
-        } else if (arg == "--sections" || arg == "--version-default") {
-            if (i + 1 >= argc) fail(std::string(arg) + " needs a value; " + usage);
+        } else if (arg == "--summary") {
+            opt.summary = true;
+        } else if (arg == "--jsonl") {
+            opt.jsonl = true;
+        } else if (arg == "--sections" || arg == "--version-default" || arg == "-j" || arg == "--jobs" ||
+                   arg == "--suffix") {
+            if (i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--sections") {
                 opt.flags = 0;
                 std::stringstream list(value);
                 for (std::string name; std::getline(list, name, ',');) opt.flags |= section_flag(name);
+            } else if (arg == "--version-default") {
+                opt.version_default = static_cast<int32_t>(integer_argument(arg, value, INT32_MIN, INT32_MAX));
+            } else if (arg == "--suffix") {
+                opt.suffix = value;
             } else {
-                char* end = nullptr;
-                errno = 0;
-                const long v = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
-                    fail("--version-default needs an integer, not '" + value + "'");
-                opt.version_default = static_cast<int32_t>(v);
+                opt.jobs = static_cast<unsigned>(integer_argument(arg, value, 1, 256));
             }
-        } else if (!arg.empty() && arg[0] == '-') {
-            fail("unknown option '" + std::string(arg) + "'; " + usage);
-        } else if (opt.path.empty()) {
-            opt.path = arg;
         } else {
-            fail(std::string("only one FILE may be given; ") + usage);
+            usage_error("unknown option '" + std::string(arg) + "' (see quarn-dump --help)");
         }
     }
-    if (opt.path.empty()) fail(usage);
+    if (opt.paths.empty()) usage_error("no input (see quarn-dump --help)");
     return opt;
 }
 
-// The file's bytes followed by QUARN_PADDING zero bytes.
-std::vector<uint8_t> read_padded(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) fail(path + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) fail(path + ": is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(path + ": cannot be read: " + std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) fail(path + ": read error");
-    bytes.resize(bytes.size() + QUARN_PADDING, 0);
-    return bytes;
-}
-
-// Upper bounds on what any input can yield: every element needs its own line,
-// every control point a '|', every velocity preset a ','.
-struct storage {
-    std::vector<break_period> breaks;
-    std::vector<uint32_t> combo_colours;
-    std::vector<timing_point> timing_points;
-    std::vector<hit_object> hit_objects;
-    std::vector<slider> sliders;
-    std::vector<slider_segment> slider_segments;
-    std::vector<control_point> control_points;
-    std::vector<double> velocity_presets;
-
-    explicit storage(std::string_view text) {
-        size_t lines = 1, pipes = 0, commas = 0;
-        for (char c : text) {
-            lines += (c == '\n' || c == '\r');
-            pipes += c == '|';
-            commas += c == ',';
-        }
-        breaks.resize(lines);
-        combo_colours.resize(lines);
-        timing_points.resize(lines);
-        hit_objects.resize(lines);
-        sliders.resize(lines);
-        slider_segments.resize(pipes + lines);
-        control_points.resize(pipes);
-        velocity_presets.resize(commas + 3);
-    }
-
-    template <typename T>
-    static out_array bind(std::vector<T>& v) {
-        return {v.data(), v.size()};
-    }
-};
-
-// The host's own defaults; the parser only overwrites what the file sets.
-beatmap default_beatmap(int32_t version) {
-    beatmap m;
-    std::memset(&m, 0, sizeof m);
-    m.format_version = version;
-    m.preview_time = -1;
-    m.countdown = 1;
-    m.sample_set = 1;
-    m.sample_volume = 100;
-    m.stack_leniency = 0.7;
-    m.distance_spacing = 1.0;
-    m.beat_divisor = 4;
-    m.grid_size = 4;
-    m.timeline_zoom = 1.0;
-    m.beatmap_id = -1;
-    m.beatmap_set_id = -1;
-    m.hp_drain_rate = 5.0;
-    m.circle_size = 5.0;
-    m.overall_difficulty = 5.0;
-    m.approach_rate = 5.0;
-    m.slider_multiplier = 1.4;
-    m.slider_tick_rate = 1.0;
-    return m;
-}
+// ---- the record as JSON ---------------------------------------------------------
 
 // A missing text is null; anything else a string (invalid UTF-8 is replaced
 // when the JSON is written).
-json text(const text_ref& t) {
-    if (t.data == nullptr) return nullptr;
-    return std::string(reinterpret_cast<const char*>(t.data), t.length);
+json text(const text_ref& ref) {
+    const std::string_view t = quarn_engine::text(ref);
+    if (t.data() == nullptr) return nullptr;
+    return std::string(t);
 }
 
 template <typename T, typename F>
-json array(const std::vector<T>& storage, const out_array& a, F&& element) {
+json array(std::span<const T> elements, F&& element) {
     json out = json::array();
-    for (uint64_t i = 0; i < a.count; ++i) out.push_back(element(storage[i]));
+    for (const T& e : elements) out.push_back(element(e));
     return out;
 }
 
-json to_json(const beatmap& m, const storage& s) {
+json to_json(const quarn_engine::parsed_beatmap& parsed) {
+    const beatmap& m = parsed.record();
     json j;
     j["format_version"] = m.format_version;
     j["audio_filename"] = text(m.audio_filename);
@@ -225,16 +201,14 @@ json to_json(const beatmap& m, const storage& s) {
     j["slider_tick_rate"] = m.slider_tick_rate;
     j["background_file"] = text(m.background_file);
     j["video_file"] = text(m.video_file);
-    j["breaks"] = array(s.breaks, m.breaks, [](const break_period& b) {
-        return json{{"start", b.start}, {"end", b.end}};
-    });
-    j["combo_colours"] = array(s.combo_colours, m.combo_colours, [](uint32_t c) { return json(c); });
-    j["timing_points"] = array(s.timing_points, m.timing_points, [](const timing_point& t) {
+    j["breaks"] = array(parsed.breaks(), [](const break_period& b) { return json{{"start", b.start}, {"end", b.end}}; });
+    j["combo_colours"] = array(parsed.combo_colours(), [](uint32_t c) { return json(c); });
+    j["timing_points"] = array(parsed.timing_points(), [](const timing_point& t) {
         return json{{"time", t.time},          {"beat_length", t.beat_length}, {"meter", t.meter},
                     {"sample_set", t.sample_set}, {"sample_index", t.sample_index}, {"volume", t.volume},
                     {"uninherited", t.uninherited}, {"effects", t.effects}};
     });
-    j["hit_objects"] = array(s.hit_objects, m.hit_objects, [](const hit_object& h) {
+    j["hit_objects"] = array(parsed.hit_objects(), [](const hit_object& h) {
         return json{{"x", h.x},
                     {"y", h.y},
                     {"type", h.type},
@@ -246,28 +220,27 @@ json to_json(const beatmap& m, const storage& s) {
                     {"combo_offset", h.combo_offset},
                     {"hit_sample", text(h.hit_sample)}};
     });
-    j["sliders"] = array(s.sliders, m.sliders, [](const slider& sl) {
-        return json{{"first_point", sl.first_point},
-                    {"point_count", sl.point_count},
-                    {"first_segment", sl.first_segment},
-                    {"segment_count", sl.segment_count},
-                    {"repeat_count", sl.repeat_count},
-                    {"curve_type", std::string(1, static_cast<char>(sl.curve_type))},
-                    {"length", sl.length},
-                    {"edge_sounds", text(sl.edge_sounds)},
-                    {"edge_sets", text(sl.edge_sets)}};
+    j["sliders"] = array(parsed.sliders(), [](const slider& s) {
+        return json{{"first_point", s.first_point},
+                    {"point_count", s.point_count},
+                    {"first_segment", s.first_segment},
+                    {"segment_count", s.segment_count},
+                    {"repeat_count", s.repeat_count},
+                    {"curve_type", std::string(1, static_cast<char>(s.curve_type))},
+                    {"length", s.length},
+                    {"edge_sounds", text(s.edge_sounds)},
+                    {"edge_sets", text(s.edge_sets)}};
     });
-    j["slider_segments"] = array(s.slider_segments, m.slider_segments, [](const slider_segment& g) {
+    j["slider_segments"] = array(parsed.slider_segments(), [](const slider_segment& g) {
         return json{{"curve_type", std::string(1, static_cast<char>(g.curve_type))},
                     {"degree", g.degree},
                     {"has_degree", g.has_degree},
                     {"first_point", g.first_point},
                     {"point_count", g.point_count}};
     });
-    j["control_points"] = array(s.control_points, m.control_points, [](const control_point& p) {
-        return json{{"x", p.x}, {"y", p.y}};
-    });
-    j["velocity_presets"] = array(s.velocity_presets, m.velocity_presets, [](double v) { return json(v); });
+    j["control_points"] =
+        array(parsed.control_points(), [](const control_point& p) { return json{{"x", p.x}, {"y", p.y}}; });
+    j["velocity_presets"] = array(parsed.velocity_presets(), [](double v) { return json(v); });
     j["fast_path_count"] = m.fast_path_count;
     j["general_path_count"] = m.general_path_count;
     j["invalid_line_count"] = m.invalid_line_count;
@@ -275,32 +248,210 @@ json to_json(const beatmap& m, const storage& s) {
     return j;
 }
 
+// The counts of one record, in the order the summary prints them.
+json counts(const beatmap& m) {
+    return json{{"format_version", m.format_version},
+                {"breaks", m.breaks.count},
+                {"combo_colours", m.combo_colours.count},
+                {"timing_points", m.timing_points.count},
+                {"hit_objects", m.hit_objects.count},
+                {"sliders", m.sliders.count},
+                {"slider_segments", m.slider_segments.count},
+                {"control_points", m.control_points.count},
+                {"velocity_presets", m.velocity_presets.count},
+                {"invalid_line_count", m.invalid_line_count},
+                {"ignored_event_line_count", m.ignored_event_line_count}};
+}
+
+// NaN and infinities have no JSON form and print as null; text that is not
+// valid UTF-8 has its bad bytes replaced by U+FFFD.
+std::string dump(const json& j, int indent = -1) { return j.dump(indent, ' ', false, json::error_handler_t::replace); }
+
+// ---- one file -----------------------------------------------------------------
+
+struct outcome {
+    std::string output;  // what goes to stdout, newline included
+    std::string error;   // what goes to stderr when the file could not be read
+};
+
+outcome inspect_or_throw(const std::string& path, const options& opt) {
+    std::error_code error;
+    quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path, error);
+    if (error) return {"", path + ": " + error.message()};
+    const quarn_engine::parsed_beatmap parsed =
+        quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
+
+    if (opt.summary && opt.jsonl) {
+        json j{{"path", path}};
+        j.update(counts(parsed.record()));
+        return {dump(j) + "\n", ""};
+    }
+    if (opt.jsonl) {
+        json j{{"path", path}};
+        j.update(to_json(parsed));
+        return {dump(j) + "\n", ""};
+    }
+    const json summary = counts(parsed.record());
+    std::string line = path + "\t";
+    for (auto it = summary.begin(); it != summary.end(); ++it)
+        line += (it == summary.begin() ? "" : " ") + it.key() + "=" + it.value().dump();
+    return {line + "\n", ""};
+}
+
+// A file too large to hold in memory is one more file that failed.
+outcome inspect(const std::string& path, const options& opt) {
+    try {
+        return inspect_or_throw(path, opt);
+    } catch (const std::exception& e) {
+        return {"", path + ": " + e.what()};
+    }
+}
+
+// ---- the batch ----------------------------------------------------------------
+
+// Expands directories into the files below them that end in the suffix, in
+// name order. Directory errors are recorded as failed inputs.
+std::vector<std::string> expand(const options& opt, std::vector<std::string>& walk_errors) {
+    std::vector<std::string> files;
+    for (const std::string& path : opt.paths) {
+        std::error_code error;
+        if (!fs::is_directory(path, error)) {
+            files.push_back(path);  // read errors are reported when it is read
+            continue;
+        }
+        std::vector<std::string> found;
+        fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().string();
+            std::error_code type_error;
+            if (it->is_regular_file(type_error) && name.size() >= opt.suffix.size() &&
+                name.compare(name.size() - opt.suffix.size(), opt.suffix.size(), opt.suffix) == 0)
+                found.push_back(name);
+        }
+        if (error) walk_errors.push_back(path + ": " + error.message());
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+// One line on stderr, redrawn in place, at most ten times a second.
+class progress_line {
+public:
+    progress_line(size_t total, bool enabled) : total_(total), enabled_(enabled) {}
+
+    void update(size_t done, size_t failed) {
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        std::fprintf(stderr, "\rquarn-dump: %zu/%zu files, %zu failed\033[K", done, total_, failed);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    // Clears the line so that other output starts on a clean line.
+    void clear() {
+        if (!drawn_) return;
+        std::fflush(stdout);
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+
+private:
+    size_t total_;
+    bool enabled_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+int run_batch(const options& opt) {
+    std::vector<std::string> walk_errors;
+    const std::vector<std::string> files = expand(opt, walk_errors);
+    for (const std::string& e : walk_errors) std::cerr << "quarn-dump: " << e << "\n";
+    if (files.empty()) {
+        std::cerr << "quarn-dump: no input files (directories are searched for *" << opt.suffix << ")\n";
+        return 1;
+    }
+
+    std::vector<outcome> results(files.size());
+    std::vector<char> ready(files.size(), 0);
+    std::mutex lock;
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            outcome r = inspect(files[i], opt);
+            std::lock_guard<std::mutex> hold(lock);
+            results[i] = std::move(r);
+            ready[i] = 1;
+            finished.notify_one();
+        }
+    };
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>(opt.jobs, files.size()));
+    std::vector<std::thread> pool;
+    if (threads > 1)
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+
+    progress_line progress(files.size(), files.size() >= progress_threshold && isatty(STDERR_FILENO));
+    const bool shared_terminal = isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
+    size_t failed = walk_errors.size();
+    for (size_t i = 0; i < files.size(); ++i) {
+        outcome r;
+        if (threads > 1) {
+            std::unique_lock<std::mutex> hold(lock);
+            finished.wait(hold, [&] { return ready[i] != 0; });
+            r = std::move(results[i]);
+        } else {
+            r = inspect(files[i], opt);
+        }
+        if (!r.error.empty() || (shared_terminal && !r.output.empty())) progress.clear();
+        if (!r.error.empty()) {
+            ++failed;
+            std::cerr << "quarn-dump: " << r.error << "\n";
+        }
+        std::cout << r.output;
+        progress.update(i + 1, failed);
+    }
+    for (std::thread& t : pool) t.join();
+    progress.clear();
+    std::cout.flush();
+    if (failed != 0) {
+        std::cerr << "quarn-dump: " << failed << " of " << files.size() + walk_errors.size()
+                  << " inputs could not be read\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const options opt = parse_arguments(argc, argv);
-    const std::vector<uint8_t> buffer = read_padded(opt.path);
-    const uint64_t length = buffer.size() - QUARN_PADDING;
-    const std::string_view text(reinterpret_cast<const char*>(buffer.data()), length);
+    try {
+        quarn_engine::engine();
+    } catch (const std::exception& e) {
+        std::cerr << "quarn-dump: " << e.what() << "\n";
+        return 1;
+    }
 
-    const engine_descriptor* engine = quarn_engine_v2();
-    if (engine->interface_version != QUARN_INTERFACE_VERSION) fail("the library speaks another interface version");
+    std::error_code error;
+    const bool single = opt.paths.size() == 1 && !opt.summary && !opt.jsonl && !fs::is_directory(opt.paths[0], error);
+    if (!single) return run_batch(opt);
 
-    storage arrays(text);
-    beatmap map = default_beatmap(opt.version_default);
-    map.breaks = storage::bind(arrays.breaks);
-    map.combo_colours = storage::bind(arrays.combo_colours);
-    map.timing_points = storage::bind(arrays.timing_points);
-    map.hit_objects = storage::bind(arrays.hit_objects);
-    map.sliders = storage::bind(arrays.sliders);
-    map.slider_segments = storage::bind(arrays.slider_segments);
-    map.control_points = storage::bind(arrays.control_points);
-    map.velocity_presets = storage::bind(arrays.velocity_presets);
-
-    engine->parse(buffer.data(), length, &map, opt.flags);
-
-    // NaN and infinities have no JSON form and print as null; text that is not
-    // valid UTF-8 has its bad bytes replaced by U+FFFD.
-    std::cout << to_json(map, arrays).dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    const std::string& path = opt.paths[0];
+    try {
+        quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path, error);
+        if (error) {
+            std::cerr << "quarn-dump: " << path << ": " << error.message() << "\n";
+            return 1;
+        }
+        const quarn_engine::parsed_beatmap parsed =
+            quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
+        std::cout << dump(to_json(parsed), 2) << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "quarn-dump: " << path << ": " << e.what() << "\n";
+        return 1;
+    }
     return 0;
 }
