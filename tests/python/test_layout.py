@@ -1,0 +1,89 @@
+"""The binding's ctypes structures and NumPy dtypes lay the records out
+exactly as the C compiler does from quarn_engine.h: same fields, same order,
+same offsets and sizes."""
+import ctypes
+import json
+import subprocess
+import tomllib
+from pathlib import Path
+
+import pytest
+
+import quarn
+from quarn import _layout
+from conftest import env_path
+
+RECORDS = {
+    "text_ref": (_layout.TextRef, quarn.TEXT_REF),
+    "out_array": (_layout.OutArray, None),
+    "break_period": (_layout.BreakPeriod, quarn.BREAK_PERIOD),
+    "timing_point": (_layout.TimingPoint, quarn.TIMING_POINT),
+    "hit_object": (_layout.HitObject, quarn.HIT_OBJECT),
+    "slider": (_layout.Slider, quarn.SLIDER),
+    "slider_segment": (_layout.SliderSegment, quarn.SLIDER_SEGMENT),
+    "control_point": (_layout.ControlPoint, quarn.CONTROL_POINT),
+    "engine_descriptor": (_layout.EngineDescriptor, None),
+    "beatmap": (_layout.BeatmapRecord, None),
+}
+
+
+@pytest.fixture(scope="module")
+def c_layout():
+    done = subprocess.run([str(env_path("QUARN_LAYOUT_DUMP"))], capture_output=True, check=True)
+    return json.loads(done.stdout)
+
+
+@pytest.mark.parametrize("name", list(RECORDS))
+def test_ctypes_structures_match_the_c_layout(c_layout, name):
+    structure, _ = RECORDS[name]
+    expected = c_layout[name]
+    assert ctypes.sizeof(structure) == expected["size"]
+    got = [[field, getattr(structure, field).offset, getattr(structure, field).size]
+           for field, *_ in structure._fields_]
+    assert got == expected["fields"]
+
+
+@pytest.mark.parametrize("name", [n for n, (_, dtype) in RECORDS.items() if dtype is not None])
+def test_dtypes_match_the_c_layout(c_layout, name):
+    _, dtype = RECORDS[name]
+    expected = c_layout[name]
+    assert dtype.itemsize == expected["size"]
+    got = [[field, dtype.fields[field][1], dtype.fields[field][0].itemsize] for field in dtype.names]
+    assert got == expected["fields"]
+
+
+def test_the_record_s_fields_are_the_beatmap_attributes(c_layout):
+    assert list(quarn.FIELDS) == [field for field, _, _ in c_layout["beatmap"]["fields"]]
+    m = quarn.parse(b"")
+    for field in quarn.FIELDS:
+        assert hasattr(m, field), field
+
+
+def test_element_arrays_use_the_record_dtypes():
+    assert quarn.COMBO_COLOUR.itemsize == 4 and quarn.VELOCITY_PRESET.itemsize == 8
+    m = quarn.parse(b"")
+    for name, dtype in _layout.ARRAYS.items():
+        assert getattr(m, name).dtype == dtype
+
+
+def test_versions_agree(c_layout):
+    project = env_path("QUARN_PROJECT_VERSION").name
+    assert c_layout["version"] == project  # the header's QUARN_ENGINE_VERSION_STRING
+    assert quarn.__version__ == project
+    pyproject = Path(quarn.__file__).resolve().parent.parent / "pyproject.toml"
+    assert tomllib.loads(pyproject.read_text())["project"]["version"] == project
+
+
+def test_flags_match_the_header():
+    header = (Path(quarn.__file__).resolve().parents[2] / "include" / "quarn_engine.h").read_text()
+    import re
+
+    defines = dict(re.findall(r"#define QUARN_(PARSE_[A-Z_]+|HIT_[A-Z_]+|PADDING|INTERFACE_VERSION) (0x[0-9A-Fa-f]+|\d+)",
+                              header))
+    values = {k: int(v.rstrip("u"), 0) for k, v in defines.items()}
+    for name, flag in quarn.SECTIONS.items():
+        assert values["PARSE_" + name.upper()] == flag, name
+    for name in ("HIT_CIRCLE", "HIT_SLIDER", "HIT_NEW_COMBO", "HIT_SPINNER", "HIT_COMBO_SKIP", "HIT_HOLD"):
+        assert values[name] == getattr(quarn, name), name
+    assert values["PADDING"] == quarn.PADDING
+    assert values["INTERFACE_VERSION"] == quarn.INTERFACE_VERSION
