@@ -13,6 +13,9 @@ packages=(
   nlohmann-json3-dev           # JSON output of quarn-dump
   g++-aarch64-linux-gnu        # cross build of the NEON backend
   qemu-user                    # runs the aarch64 tests on this machine
+  pkg-config                   # the packaging test builds a host through quarn_engine.pc
+  python3 python3-numpy python3-pytest   # the Python binding and its tests
+  python3-dask                 # the scaling recipe's test (local scheduler)
 )
 
 missing=()

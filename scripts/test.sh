@@ -6,7 +6,11 @@
 #   aarch64  - the neon backend cross-compiled with Debian's aarch64 g++,
 #              linked statically and run under qemu-aarch64
 #   sanitize - auto backend, clang++, AddressSanitizer + UndefinedBehaviorSanitizer
-# All legs build with -Werror.
+# All legs build with -Werror. Besides the test programs, CTest runs the host
+# side: the native, scalar and sanitize legs install into a temporary prefix
+# and build the README's hosts through the CMake package and pkg-config, and
+# run quarn-dump's batch mode; the native leg also runs the Python binding's
+# pytest suite, with the Dask recipe (tests/python).
 #
 # Usage: scripts/test.sh [native|scalar|aarch64|sanitize ...]   (default: all)
 # JOBS=n sets build and test parallelism (default 2).
@@ -46,12 +50,12 @@ leg_config() {
   local gnu=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
   case $1 in
     native)
-      args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=auto)
+      args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=auto -DQUARN_BUILD_PYTHON_TESTS=ON)
       # Keep the benchmarks compiling (they are not run here).
       [ -f bench/CMakeLists.txt ] && args+=(-DQUARN_BUILD_BENCH=ON)
       expect=$auto_backend ;;
     scalar)
-      args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUARN_SIMD_BACKEND=scalar)
+      args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUARN_SIMD_BACKEND=scalar -DQUARN_BUILD_PYTHON_TESTS=OFF)
       expect=scalar ;;
     aarch64)
       # quarn-dump needs the host's JSON library, so tools stay off here.

@@ -1,0 +1,142 @@
+# Run by CTest: installs the build into WORK_DIR/prefix, checks what landed
+# there, then builds and runs hosts against the installed tree:
+#   - through the CMake package: consumer/ (the README's C++ host and a C
+#     program checking the version macros), with find_package version checks;
+#   - through pkg-config: the README's C host, compiled by hand.
+# Each host parses the example file and must print what the README says.
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# Writes the fenced code block that follows "<!-- example: NAME -->" in the
+# README to FILE.
+function(extract_example name file)
+  file(READ ${README} text)
+  string(FIND "${text}" "<!-- example: ${name} -->" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md has no example marked '${name}'")
+  endif()
+  string(SUBSTRING "${text}" ${at} -1 text)
+  string(REGEX MATCH "\n```[a-z+]*\n(.*)" tail "${text}")
+  set(body "${CMAKE_MATCH_1}")
+  string(FIND "${body}" "\n```" end)
+  if(end EQUAL -1)
+    message(FATAL_ERROR "the '${name}' example of README.md is not closed")
+  endif()
+  string(SUBSTRING "${body}" 0 ${end} body)
+  file(WRITE ${file} "${body}\n")
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# ---- the installed tree -----------------------------------------------------
+string(REPLACE "." ";" parts "${VERSION}")
+list(GET parts 0 major)
+set(library ${prefix}/${LIBDIR}/libquarn_engine_neon.so)
+set(expected_files
+  ${prefix}/${INCLUDEDIR}/quarn_engine.h
+  ${prefix}/${INCLUDEDIR}/quarn_engine.hpp
+  ${library}.${VERSION}
+  ${prefix}/${LIBDIR}/cmake/quarn_engine/quarn_engine-config.cmake
+  ${prefix}/${LIBDIR}/cmake/quarn_engine/quarn_engine-config-version.cmake
+  ${prefix}/${LIBDIR}/cmake/quarn_engine/quarn_engine-targets.cmake
+  ${prefix}/${LIBDIR}/pkgconfig/quarn_engine.pc)
+if(WITH_DUMP)
+  list(APPEND expected_files ${prefix}/${BINDIR}/quarn-dump)
+endif()
+foreach(f IN LISTS expected_files)
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+# The development link names the SONAME, which names the real file.
+foreach(link_and_target "${library}|libquarn_engine_neon.so.${major}"
+                        "${library}.${major}|libquarn_engine_neon.so.${VERSION}")
+  string(REPLACE "|" ";" pair "${link_and_target}")
+  list(GET pair 0 link)
+  list(GET pair 1 target)
+  file(READ_SYMLINK ${link} points_to)
+  if(NOT points_to STREQUAL target)
+    message(FATAL_ERROR "${link} points to '${points_to}', expected '${target}'")
+  endif()
+endforeach()
+if(OBJDUMP)
+  run(${OBJDUMP} -p ${library}.${VERSION})
+  if(NOT run_output MATCHES "SONAME +libquarn_engine_neon\\.so\\.${major}\n")
+    message(FATAL_ERROR "the installed library's SONAME is not libquarn_engine_neon.so.${major}")
+  endif()
+endif()
+
+# ---- hosts built from the README --------------------------------------------
+extract_example(c-host ${WORK_DIR}/c_host.c)
+extract_example(cpp-host ${WORK_DIR}/cpp_host.cpp)
+
+set(flags "")
+set(link_flags "")
+if(SANITIZE)
+  set(flags "-fsanitize=${SANITIZE} -fno-omit-frame-pointer")
+  set(link_flags "${flags}")
+  # The library is C++: a C host linked by clang needs the sanitizers' C++
+  # runtime, and the C++ library that runtime uses (gcc's runtimes need
+  # neither).
+  if(C_COMPILER_ID MATCHES "Clang")
+    string(APPEND link_flags " -fsanitize-link-c++-runtime -lstdc++")
+  endif()
+endif()
+set(expected_output "Harbour Lights: 11 hit objects")
+
+# Through the CMake package.
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}"
+    -DQUARN_EXPECTED_VERSION=${VERSION} -DQUARN_EXPECTED_PREFIX=${prefix}
+    -DREADME_CPP_HOST=${WORK_DIR}/cpp_host.cpp)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+run(${WORK_DIR}/consumer/version_check)
+if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
+  message(FATAL_ERROR "version_check printed '${run_output}'")
+endif()
+run(${WORK_DIR}/consumer/cpp_host ${EXAMPLE})
+if(NOT run_output MATCHES "^${expected_output}, 4 sliders\n")
+  message(FATAL_ERROR "the README's C++ host printed '${run_output}'")
+endif()
+
+# Through pkg-config, with nothing but the compiler and its flags.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run(${PKG_CONFIG} --modversion quarn_engine)
+string(STRIP "${run_output}" pc_version)
+if(NOT pc_version STREQUAL VERSION)
+  message(FATAL_ERROR "pkg-config reports version '${pc_version}', expected ${VERSION}")
+endif()
+run(${PKG_CONFIG} --variable=libdir quarn_engine)
+string(STRIP "${run_output}" pc_libdir)
+run(${PKG_CONFIG} --cflags --libs quarn_engine)
+separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
+if(NOT pc_flags MATCHES "-lquarn_engine_neon")
+  message(FATAL_ERROR "pkg-config gives no -lquarn_engine_neon: ${pc_flags}")
+endif()
+separate_arguments(sanitize_flags UNIX_COMMAND "${link_flags}")
+run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror -pedantic ${sanitize_flags} ${WORK_DIR}/c_host.c
+    -o ${WORK_DIR}/c_host ${pc_flags} -Wl,-rpath,${pc_libdir})
+run(${WORK_DIR}/c_host ${EXAMPLE})
+if(NOT run_output STREQUAL "${expected_output}, 0 lines rejected\n")
+  message(FATAL_ERROR "the README's C host printed '${run_output}'")
+endif()
+
+# The installed quarn-dump finds the installed library by its relative run path.
+if(WITH_DUMP)
+  run(${prefix}/${BINDIR}/quarn-dump --summary ${EXAMPLE})
+  if(NOT run_output MATCHES "\thit_objects=|hit_objects=11 ")
+    message(FATAL_ERROR "the installed quarn-dump printed '${run_output}'")
+  endif()
+endif()
+message(STATUS "installed into ${prefix}; the CMake package and pkg-config both build working hosts")
