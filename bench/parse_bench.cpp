@@ -1,19 +1,79 @@
-// Parse throughput on generated files: a full parse, and one that asks for
-// "[General]" and "[Metadata]" only (the early stop skips the rest).
-#include <benchmark/benchmark.h>
-
+// Parse throughput of the library against its yardsticks, in one process, on
+// the same buffers:
+//
+//   newline floor     128-bit line-feed count (bench/newline_count.h)
+//   plain parser      lines and fields, std::from_chars, std::vectors
+//                     (bench/plain_parser.h)
+//   library           the vector build and the scalar-backend build, both
+//                     loaded through their descriptor, with all sections, with
+//                     "[General]" and "[Metadata]" only, and with everything
+//                     but "[Events]"
+//
+// Each measurement runs its contender over a whole corpus, pass after pass
+// until a minimum time has gone by; repetitions are interleaved across the
+// contenders so that drift in machine speed touches them all alike. The table
+// gives MB/s (10^6 bytes) as median, minimum and maximum over the
+// repetitions, and the ratios that the performance targets are stated in.
+// Every library call runs with allocation counting on.
+//
+// Usage:
+//   quarn_bench [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB]
+//   quarn_bench --callgrind full|plain|newline     one pass over the realistic
+//       corpus inside quarn_bench_measured(), for valgrind --tool=callgrind
+//       --toggle-collect=quarn_bench_measured; prints the corpus size
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "bench/corpus.h"
-#include "engine/parse.h"
+#include "bench/engine_loader.h"
+#include "bench/newline_count.h"
+#include "bench/plain_parser.h"
+#include "quarn_engine.h"
 
 namespace {
 
-struct parse_target {
-    std::string text;  // followed by at least 64 zero bytes in `padded`
-    std::vector<uint8_t> padded;
+using namespace quarn::bench;
+
+// A file followed by QUARN_PADDING zero bytes, as the library requires.
+struct padded_file {
+    std::vector<uint8_t> bytes;
+    size_t size;
+    explicit padded_file(const std::string& text) : bytes(text.size() + QUARN_PADDING, 0), size(text.size()) {
+        std::memcpy(bytes.data(), text.data(), text.size());
+    }
+    const uint8_t* data() const { return bytes.data(); }
+    std::string_view text() const { return {reinterpret_cast<const char*>(bytes.data()), size}; }
+};
+
+struct prepared_corpus {
+    std::string name;
+    std::vector<padded_file> files;
+    size_t bytes = 0;
+};
+
+prepared_corpus prepare(const corpus& c) {
+    prepared_corpus p{c.name, {}, 0};
+    for (const auto& f : c.files) {
+        p.files.emplace_back(f);
+        p.bytes += f.size();
+    }
+    return p;
+}
+
+// Output storage large enough for any file of a corpus: one element per line
+// for the per-line arrays, one point per four bytes.
+struct output_arrays {
     std::vector<break_period> breaks = std::vector<break_period>(64);
-    std::vector<uint32_t> colours = std::vector<uint32_t>(64);
+    std::vector<uint32_t> colours = std::vector<uint32_t>(16);
     std::vector<timing_point> timing;
     std::vector<hit_object> hits;
     std::vector<slider> sliders;
@@ -21,18 +81,22 @@ struct parse_target {
     std::vector<control_point> points;
     std::vector<double> presets = std::vector<double>(16);
 
-    explicit parse_target(const quarn::bench::corpus_shape& shape) : text(quarn::bench::generate_beatmap(shape)) {
-        padded.assign(text.begin(), text.end());
-        padded.resize(text.size() + QUARN_PADDING, 0);
-        timing.resize(static_cast<size_t>(shape.timing_points));
-        hits.resize(static_cast<size_t>(shape.hit_objects));
-        sliders.resize(static_cast<size_t>(shape.hit_objects));
-        segments.resize(static_cast<size_t>(shape.hit_objects) * 4);
-        points.resize(static_cast<size_t>(shape.hit_objects) * 13);
+    explicit output_arrays(const prepared_corpus& c) {
+        size_t lines = 1, bytes = 1;
+        for (const auto& f : c.files) {
+            lines = std::max<size_t>(lines, count_newlines(f.data(), f.size) + 1);
+            bytes = std::max(bytes, f.size);
+        }
+        timing.resize(lines);
+        hits.resize(lines);
+        sliders.resize(lines);
+        segments.resize(bytes / 8 + 1);
+        points.resize(bytes / 4 + 1);
     }
 
-    void run(uint32_t flags) {
+    beatmap fresh_map() {
         beatmap map{};
+        map.format_version = 14;
         map.breaks = {breaks.data(), breaks.size()};
         map.combo_colours = {colours.data(), colours.size()};
         map.timing_points = {timing.data(), timing.size()};
@@ -41,28 +105,322 @@ struct parse_target {
         map.slider_segments = {segments.data(), segments.size()};
         map.control_points = {points.data(), points.size()};
         map.velocity_presets = {presets.data(), presets.size()};
-        quarn::parse(padded.data(), text.size(), &map, flags);
-        benchmark::DoNotOptimize(map);
+        return map;
     }
 };
 
-void parse_with_flags(benchmark::State& state, uint32_t flags) {
-    quarn::bench::corpus_shape shape;
-    shape.hit_objects = static_cast<int>(state.range(0));
-    shape.crlf = state.range(1) != 0;
-    parse_target target(shape);
-    for (auto _ : state) target.run(flags);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(target.text.size()));
+// What one parse produced, reduced to counts and sums that two parsers of the
+// same text must agree on.
+struct digest {
+    uint64_t timing = 0, hits = 0, sliders = 0, segments = 0, points = 0, breaks = 0, colours = 0, invalid = 0;
+    double hit_times = 0, point_sum = 0, lengths = 0, beat_lengths = 0;
+    bool operator==(const digest&) const = default;
+};
+
+digest digest_of(const beatmap& m) {
+    digest d;
+    d.timing = m.timing_points.count;
+    d.hits = m.hit_objects.count;
+    d.sliders = m.sliders.count;
+    d.segments = m.slider_segments.count;
+    d.points = m.control_points.count;
+    d.breaks = m.breaks.count;
+    d.colours = m.combo_colours.count;
+    d.invalid = m.invalid_line_count;
+    const auto* h = static_cast<const hit_object*>(m.hit_objects.data);
+    for (uint64_t i = 0; i < d.hits; ++i) d.hit_times += h[i].time + h[i].end_time + h[i].x + h[i].y;
+    const auto* p = static_cast<const control_point*>(m.control_points.data);
+    for (uint64_t i = 0; i < d.points; ++i) d.point_sum += p[i].x + p[i].y;
+    const auto* s = static_cast<const slider*>(m.sliders.data);
+    for (uint64_t i = 0; i < d.sliders; ++i) d.lengths += s[i].length + s[i].repeat_count;
+    const auto* t = static_cast<const timing_point*>(m.timing_points.data);
+    for (uint64_t i = 0; i < d.timing; ++i) d.beat_lengths += t[i].time + t[i].beat_length + t[i].volume;
+    return d;
 }
 
-void full_parse(benchmark::State& state) { parse_with_flags(state, QUARN_PARSE_ALL); }
-void general_and_metadata(benchmark::State& state) {
-    parse_with_flags(state, QUARN_PARSE_GENERAL | QUARN_PARSE_METADATA);
+digest digest_of(const plain::beatmap& m) {
+    digest d;
+    d.timing = m.timing_points.size();
+    d.hits = m.hit_objects.size();
+    d.sliders = m.sliders.size();
+    d.segments = m.segments.size();
+    d.points = m.control_points.size();
+    d.breaks = m.breaks.size();
+    d.colours = m.combo_colours.size();
+    d.invalid = static_cast<uint64_t>(m.invalid_lines);
+    for (const auto& h : m.hit_objects) d.hit_times += h.time + h.end_time + h.x + h.y;
+    for (const auto& p : m.control_points) d.point_sum += p.x + p.y;
+    for (const auto& s : m.sliders) d.lengths += s.length + s.repeat_count;
+    for (const auto& t : m.timing_points) d.beat_lengths += t.time + t.beat_length + t.volume;
+    return d;
 }
+
+constexpr uint32_t all_sections = QUARN_PARSE_ALL;
+constexpr uint32_t general_and_metadata = QUARN_PARSE_GENERAL | QUARN_PARSE_METADATA;
+constexpr uint32_t all_but_events = QUARN_PARSE_ALL & ~QUARN_PARSE_EVENTS;
+
+// ---- contenders -------------------------------------------------------------
+
+// One pass over a corpus; the returned value keeps the work observable.
+using pass_fn = std::function<uint64_t()>;
+
+struct measurement {
+    std::string contender;
+    std::string corpus;
+    size_t bytes;  // per pass
+    size_t files;  // per pass
+    pass_fn pass;
+    bool library = false;
+    std::vector<double> seconds;  // per pass, one per repetition
+};
+
+volatile uint64_t sink;
+
+pass_fn newline_pass(const prepared_corpus& c) {
+    return [&c] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) n += count_newlines(f.data(), f.size);
+        return n;
+    };
+}
+
+pass_fn plain_pass(const prepared_corpus& c) {
+    return [&c] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) n += plain::parse(f.text()).hit_objects.size();
+        return n;
+    };
+}
+
+pass_fn library_pass(const engine& e, const prepared_corpus& c, uint32_t flags) {
+    auto arrays = std::make_shared<output_arrays>(c);
+    return [&e, &c, flags, arrays] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) {
+            beatmap map = arrays->fresh_map();
+            e.parse(f.data(), f.size, &map, flags);
+            n += map.hit_objects.count + map.timing_points.count + map.title.length;
+        }
+        return n;
+    };
+}
+
+void measure(measurement& m, double min_seconds) {
+    using clock = std::chrono::steady_clock;
+    if (m.library) count_allocations(true);
+    const auto start = clock::now();
+    uint64_t passes = 0, keep = 0;
+    double elapsed = 0;
+    do {
+        keep += m.pass();
+        ++passes;
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    } while (elapsed < min_seconds);
+    if (m.library) count_allocations(false);
+    sink = keep;
+    m.seconds.push_back(elapsed / static_cast<double>(passes));
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double mbps(const measurement& m, double seconds) { return static_cast<double>(m.bytes) / seconds / 1e6; }
+
+// ---- checks before timing -------------------------------------------------------
+
+// Both library builds must give identical results, and the plain parser must
+// agree with them on the generated corpora (which hold no malformed lines).
+bool cross_check(const engine& vec, const engine& sca, const prepared_corpus& c) {
+    output_arrays arrays(c);
+    bool ok = true;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        const auto& f = c.files[i];
+        beatmap a = arrays.fresh_map();
+        vec.parse(f.data(), f.size, &a, all_sections);
+        const digest da = digest_of(a);
+        beatmap b = arrays.fresh_map();
+        sca.parse(f.data(), f.size, &b, all_sections);
+        const digest db = digest_of(b);
+        const digest dp = digest_of(plain::parse(f.text()));
+        if (!(da == db)) {
+            std::fprintf(stderr, "error: %s file %zu: the vector and scalar builds disagree\n", c.name.c_str(), i);
+            ok = false;
+        }
+        if (!(da == dp) || da.invalid != 0) {
+            std::fprintf(stderr,
+                         "error: %s file %zu: library and plain parser disagree (hits %llu/%llu, points %llu/%llu, "
+                         "segments %llu/%llu, timing %llu/%llu, invalid %llu/%llu)\n",
+                         c.name.c_str(), i, (unsigned long long)da.hits, (unsigned long long)dp.hits,
+                         (unsigned long long)da.points, (unsigned long long)dp.points,
+                         (unsigned long long)da.segments, (unsigned long long)dp.segments,
+                         (unsigned long long)da.timing, (unsigned long long)dp.timing,
+                         (unsigned long long)da.invalid, (unsigned long long)dp.invalid);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// ---- callgrind mode ---------------------------------------------------------------
 
 }  // namespace
 
-BENCHMARK(full_parse)->Args({300, 0})->Args({3000, 0})->Args({3000, 1});
-BENCHMARK(general_and_metadata)->Args({300, 0})->Args({3000, 0});
+// The region valgrind counts (--toggle-collect=quarn_bench_measured).
+extern "C" __attribute__((noinline)) uint64_t quarn_bench_measured(const pass_fn& pass) { return pass(); }
 
-BENCHMARK_MAIN();
+namespace {
+
+int callgrind_mode(const std::string& what, const engine& vec) {
+    const prepared_corpus c = prepare(realistic_corpus());
+    pass_fn pass;
+    if (what == "full") pass = library_pass(vec, c, all_sections);
+    else if (what == "plain") pass = plain_pass(c);
+    else if (what == "newline") pass = newline_pass(c);
+    else {
+        std::fprintf(stderr, "--callgrind takes full, plain or newline\n");
+        return 2;
+    }
+    sink = pass();  // warm-up: lazy binding and first touches stay outside the count
+    sink = quarn_bench_measured(pass);
+    std::printf("bytes %zu\n", c.bytes);
+    return 0;
+}
+
+struct options {
+    int reps = 11;
+    double min_seconds = 0.025;
+    std::string vector_lib = QUARN_BENCH_VECTOR_LIB;
+    std::string scalar_lib = QUARN_BENCH_SCALAR_LIB;
+    std::string callgrind;
+};
+
+options parse_options(int argc, char** argv) {
+    options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--reps" && has_value) o.reps = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--min-ms" && has_value) o.min_seconds = std::atof(argv[++i]) / 1000.0;
+        else if (a == "--vector" && has_value) o.vector_lib = argv[++i];
+        else if (a == "--scalar" && has_value) o.scalar_lib = argv[++i];
+        else if (a == "--callgrind" && has_value) o.callgrind = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] "
+                                 "[--callgrind full|plain|newline]\n", argv[0]);
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const options opt = parse_options(argc, argv);
+    const engine vec = load_engine(opt.vector_lib);
+    if (!opt.callgrind.empty()) return callgrind_mode(opt.callgrind, vec);
+    const engine sca = load_engine(opt.scalar_lib);
+
+    // The allocation counter must see what a loaded library's runtime does.
+    count_allocations(true);
+    void* (*volatile allocate)(size_t) = &::operator new;
+    ::operator delete(allocate(16));
+    count_allocations(false);
+    if (allocations_counted() == 0) {
+        std::fprintf(stderr, "error: the allocation counter sees nothing\n");
+        return 1;
+    }
+    const uint64_t allocations_before = allocations_counted();
+
+    std::fprintf(stderr, "generating corpora...\n");
+    const prepared_corpus realistic = prepare(realistic_corpus());
+    const prepared_corpus objects = prepare(hit_object_corpus());
+    const prepared_corpus storyboard = prepare(storyboard_corpus());
+    const prepared_corpus segmented = prepare(segmented_corpus());
+    const prepared_corpus small = prepare({"file-50KB", {sized_beatmap(50 * 1024)}});
+    const prepared_corpus huge = prepare({"file-64MB", {sized_beatmap(64u << 20)}});
+
+    bool ok = true;
+    for (const auto* c : {&realistic, &objects, &storyboard, &segmented, &small}) ok = cross_check(vec, sca, *c) && ok;
+    if (!ok) return 1;
+
+    const std::string vname = std::string("library (") + QUARN_BENCH_VECTOR_BACKEND + ")";
+    const std::string sname = "library (scalar backend)";
+    std::vector<measurement> ms;
+    auto add = [&ms](std::string who, const prepared_corpus& c, pass_fn pass, bool library) {
+        ms.push_back({std::move(who), c.name, c.bytes, c.files.size(), std::move(pass), library, {}});
+    };
+    for (const auto* c : {&realistic, &objects, &storyboard, &segmented, &huge})
+        add("newline floor", *c, newline_pass(*c), false);
+    for (const auto* c : {&realistic, &objects, &storyboard, &segmented}) add("plain parser", *c, plain_pass(*c), false);
+    for (const auto* c : {&realistic, &objects, &storyboard, &segmented})
+        add(vname + " all sections", *c, library_pass(vec, *c, all_sections), true);
+    for (const auto* c : {&realistic, &objects, &segmented})
+        add(sname + " all sections", *c, library_pass(sca, *c, all_sections), true);
+    for (const auto* c : {&realistic, &small, &huge})
+        add(vname + " General+Metadata", *c, library_pass(vec, *c, general_and_metadata), true);
+    add(vname + " all but Events", storyboard, library_pass(vec, storyboard, all_but_events), true);
+
+    std::fprintf(stderr, "measuring: %d repetitions of %zu measurements...\n", opt.reps, ms.size());
+    for (auto& m : ms) m.pass();  // warm-up
+    for (int r = 0; r < opt.reps; ++r)
+        for (auto& m : ms) measure(m, opt.min_seconds);
+    const uint64_t allocations = allocations_counted() - allocations_before;
+
+    auto find = [&ms](const std::string& who, const std::string& corpus) -> const measurement& {
+        for (const auto& m : ms)
+            if (m.contender == who && m.corpus == corpus) return m;
+        std::fprintf(stderr, "no measurement %s / %s\n", who.c_str(), corpus.c_str());
+        std::exit(1);
+    };
+    auto med_mbps = [&](const std::string& who, const std::string& corpus) {
+        const measurement& m = find(who, corpus);
+        return mbps(m, median(m.seconds));
+    };
+
+    std::printf("Corpora: realistic %zu files %.1f MB; hit-objects %zu files %.1f MB; storyboard %zu files %.1f MB; "
+                "v128-segments %zu files %.1f MB; file-50KB %.1f KB; file-64MB %.1f MB\n\n",
+                realistic.files.size(), realistic.bytes / 1e6, objects.files.size(), objects.bytes / 1e6,
+                storyboard.files.size(), storyboard.bytes / 1e6, segmented.files.size(), segmented.bytes / 1e6,
+                small.bytes / 1024.0, huge.bytes / 1e6);
+    std::printf("| contender | corpus | MB/s median | min | max | time per file |\n");
+    std::printf("|---|---|---:|---:|---:|---:|\n");
+    for (const auto& m : ms) {
+        const double med = median(m.seconds);
+        const double lo = *std::max_element(m.seconds.begin(), m.seconds.end());
+        const double hi = *std::min_element(m.seconds.begin(), m.seconds.end());
+        const double per_file = med / static_cast<double>(m.files);
+        char when[32];
+        if (per_file >= 1e-3) std::snprintf(when, sizeof when, "%.2f ms", per_file * 1e3);
+        else std::snprintf(when, sizeof when, "%.2f us", per_file * 1e6);
+        std::printf("| %s | %s | %.0f | %.0f | %.0f | %s |\n", m.contender.c_str(), m.corpus.c_str(), mbps(m, med),
+                    mbps(m, lo), mbps(m, hi), when);
+    }
+
+    const double full_vs_plain = med_mbps(vname + " all sections", "realistic") / med_mbps("plain parser", "realistic");
+    const double huge_vs_small = median(find(vname + " General+Metadata", "file-64MB").seconds) /
+                                 median(find(vname + " General+Metadata", "file-50KB").seconds);
+    const double skip_vs_floor =
+        med_mbps(vname + " all but Events", "storyboard") / med_mbps("newline floor", "storyboard");
+    const double vector_vs_scalar =
+        med_mbps(vname + " all sections", "hit-objects") / med_mbps(sname + " all sections", "hit-objects");
+
+    std::printf("\n| target | measured | goal | |\n|---|---:|---:|---|\n");
+    std::printf("| full parse / plain parser (realistic) | %.2fx | >= 6x | %s |\n", full_vs_plain,
+                verdict(full_vs_plain >= 6));
+    std::printf("| General+Metadata time, 64 MB file / 50 KB file | %.2fx | <= 2x | %s |\n", huge_vs_small,
+                verdict(huge_vs_small <= 2));
+    std::printf("| all but Events / newline floor (storyboard) | %.0f%% | >= 25%% | %s |\n", 100 * skip_vs_floor,
+                verdict(skip_vs_floor >= 0.25));
+    std::printf("| vector / scalar backend (hit-objects) | %.2fx | >= 2x | %s |\n", vector_vs_scalar,
+                verdict(vector_vs_scalar >= 2));
+    std::printf("| heap allocations during library parses%s | %llu | 0 | %s |\n",
+                counts_malloc() ? "" : " (operator new only)", static_cast<unsigned long long>(allocations),
+                verdict(allocations == 0));
+    return 0;
+}
