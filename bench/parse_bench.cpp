@@ -268,8 +268,14 @@ bool cross_check(const engine& vec, const engine& sca, const prepared_corpus& c)
 
 }  // namespace
 
-// The region valgrind counts (--toggle-collect=quarn_bench_measured).
-extern "C" __attribute__((noinline)) uint64_t quarn_bench_measured(const pass_fn& pass) { return pass(); }
+// The region valgrind counts (--toggle-collect=quarn_bench_measured). The
+// barrier after the call keeps it from becoming a tail jump, which would hide
+// the function's exit from valgrind.
+extern "C" __attribute__((noinline)) uint64_t quarn_bench_measured(const pass_fn& pass) {
+    const uint64_t r = pass();
+    asm volatile("" ::: "memory");
+    return r;
+}
 
 namespace {
 
