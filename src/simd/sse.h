@@ -32,11 +32,12 @@ inline void store(float* p, f32x4 a) { _mm_storeu_ps(p, a.v); }
 inline u8x16 splat(uint8_t b) { return {_mm_set1_epi8(static_cast<char>(b))}; }
 
 inline u8x16 eq(u8x16 a, u8x16 b) { return {_mm_cmpeq_epi8(a.v, b.v)}; }
-// SSE compares bytes as signed only: a < b unsigned exactly when a != b and
-// min(a, b) == a.
+// SSE compares bytes as signed only. Flipping the top bit maps unsigned order
+// onto signed order, so a < b unsigned is (b ^ 0x80) > (a ^ 0x80) signed; with
+// a constant b (the usual case) the flip of b folds away.
 inline u8x16 lt(u8x16 a, u8x16 b) {
-    const __m128i a_is_min = _mm_cmpeq_epi8(_mm_min_epu8(a.v, b.v), a.v);
-    return {_mm_andnot_si128(_mm_cmpeq_epi8(a.v, b.v), a_is_min)};
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+    return {_mm_cmpgt_epi8(_mm_xor_si128(b.v, top), _mm_xor_si128(a.v, top))};
 }
 inline u8x16 add(u8x16 a, u8x16 b) { return {_mm_add_epi8(a.v, b.v)}; }
 inline u8x16 sub(u8x16 a, u8x16 b) { return {_mm_sub_epi8(a.v, b.v)}; }
