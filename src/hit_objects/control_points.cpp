@@ -80,6 +80,13 @@ bool matches(const fixed_shape& shape, simd::u8x16 classes) {
     return (simd::bitmask16(simd::eq(classes, simd::load(shape.pattern))) & wanted) == wanted;
 }
 
+// A ':' at 4 and '|' at 8 (A) or at 7 (B), or a ':' at 2 and '|' at 4 (C).
+// The bytes lie in the 16-byte window; the full match decides.
+const fixed_shape* fixed_shape_candidate(const uint8_t* s) {
+    if (s[4] == ':') return s[8] == '|' ? &shape_a : s[7] == '|' ? &shape_b : nullptr;
+    return s[2] == ':' && s[4] == '|' ? &shape_c : nullptr;
+}
+
 // ---- appending ----------------------------------------------------------------
 
 // Appends n points (x, y pairs) when they all fit; nothing is written otherwise.
@@ -264,13 +271,14 @@ struct list_reader {
         const simd::u8x16 low_non_digits = simd::non_digit_lanes(low);
         float xy[4];
 
-        // Fixed shapes: one compare each of the window with its digits as '0'.
-        const simd::u8x16 classes = simd::select(low_non_digits, low, delimiters.zero);
-        for (const fixed_shape* shape : {&shape_a, &shape_b, &shape_c}) {
-            if (avail > shape->length && matches(*shape, classes) && ends_item(s[shape->length])) {
-                decode_groups(low, low, simd::load(shape->decode.bytes), weights, delimiters, xy);
-                return append_points(map, counts, xy, 2) ? s + shape->length : nullptr;
-            }
+        // Fixed shapes: one compare of the window, its digits as '0', with the
+        // pattern. The three differ in where their first ':' and second '|'
+        // lie, so those two bytes name the only shape that can match.
+        const fixed_shape* shape = fixed_shape_candidate(s);
+        if (shape != nullptr && avail > shape->length &&
+            matches(*shape, simd::select(low_non_digits, low, delimiters.zero)) && ends_item(s[shape->length])) {
+            decode_groups(low, low, simd::load(shape->decode.bytes), weights, delimiters, xy);
+            return append_points(map, counts, xy, 2) ? s + shape->length : nullptr;
         }
 
         // Short shape: separators a < b < c < d after the '|' in 32 bytes.

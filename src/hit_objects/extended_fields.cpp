@@ -98,22 +98,23 @@ constexpr std::array<double, max_length_fraction_digits + 1> build_powers_of_ten
 constexpr auto powers_of_ten = build_powers_of_ten();
 
 // Returns the position after the number, or p when the text is not plain.
+// The digits are read eight at a time (read_plain_digits), which stops
+// counting past 18 digits: more than that fails the rule anyway.
 const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, double& value) {
-    const uint32_t whole = leading_digits(p, line_end, max_length_integer_digits);
-    if (whole == 0 || whole > max_length_integer_digits) return p;
-    uint64_t m = run_value(p, whole);
-    const uint8_t* q = p + whole;
-    uint32_t fraction = 0;
-    if (q < line_end && *q == '.') {
-        ++q;
-        fraction = leading_digits(q, line_end, max_length_fraction_digits);
-        if (fraction > max_length_fraction_digits || whole + fraction > max_length_digits) return p;
-        for (uint32_t i = 0; i < fraction; ++i) m = m * 10 + static_cast<uint64_t>(q[i] - '0');
-        q += fraction;
+    const plain_digits whole = read_plain_digits(p, line_end, 0, 0);
+    if (whole.end == nullptr || whole.count == 0 || whole.count > max_length_integer_digits) return p;
+    plain_digits all = whole;
+    if (all.end < line_end && *all.end == '.') {
+        all = read_plain_digits(all.end + 1, line_end, whole.value, whole.count);
+        if (all.end == nullptr) return p;  // more than max_length_digits in all
     }
-    if (m > max_exact_integer) return p;
+    const uint32_t fraction = all.count - whole.count;
+    static_assert(max_length_digits <= 18, "read_plain_digits counts up to 18 digits");
+    if (fraction > max_length_fraction_digits || all.count > max_length_digits) return p;
+    if (all.value > max_exact_integer) return p;
+    const uint8_t* q = all.end;
     if (q < line_end && (*q == 'e' || *q == 'E')) return p;
-    const double v = static_cast<double>(m) / powers_of_ten[fraction];
+    const double v = static_cast<double>(all.value) / powers_of_ten[fraction];
     if (v > max_slider_length) return p;
     value = v;
     return q;
