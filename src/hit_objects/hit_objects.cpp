@@ -267,7 +267,10 @@ leading_fields_result read_leading_fields(beatmap& map, hit_object_counters& cou
 // ---------------------------------------------------------------------------
 // Bookkeeping before an element is stored.
 
-void finish_hit_object(hit_object& element, uint64_t count, bool after_spinner, int32_t time_offset) {
+namespace {
+
+// The body of finish_hit_object, inline so that the line loop keeps it in place.
+inline void finish_element(hit_object& element, uint64_t count, bool after_spinner, int32_t time_offset) {
     const double offset = time_offset;
     const bool new_combo = (element.type & new_combo_bit) != 0;
     element.time += offset;
@@ -286,6 +289,12 @@ void finish_hit_object(hit_object& element, uint64_t count, bool after_spinner, 
     } else {
         element.end_time = later(element.time, element.end_time + offset);  // hold
     }
+}
+
+}  // namespace
+
+void finish_hit_object(hit_object& element, uint64_t count, bool after_spinner, int32_t time_offset) {
+    finish_element(element, count, after_spinner, time_offset);
 }
 
 // ---------------------------------------------------------------------------
@@ -336,7 +345,7 @@ const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, con
         }
 
         if (ok && counts.hit_objects < capacity) {
-            finish_hit_object(element, counts.hit_objects, after_spinner, time_offset);
+            finish_element(element, counts.hit_objects, after_spinner, time_offset);
             objects[counts.hit_objects++] = element;
             after_spinner = is_spinner(element.type);
         } else {
