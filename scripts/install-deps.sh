@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang make binutils
-  libclang-rt-dev              # clang's sanitizer runtimes (only recommended by clang)
+  libclang-rt-dev              # clang's runtimes (only recommended by clang): ASan, UBSan, TSan and
+                               # libFuzzer (libclang_rt.fuzzer, in libclang-rt-14-dev, which this pulls in)
   libfast-float-dev            # the one library dependency (header-only)
   googletest libgtest-dev      # tests; /usr/src/googletest is rebuilt for aarch64
   libbenchmark-dev             # benchmarks

@@ -5,14 +5,24 @@
 #   scalar   - the portable scalar backend, g++, Debug (assertions on)
 #   aarch64  - the neon backend cross-compiled with Debian's aarch64 g++,
 #              linked statically and run under qemu-aarch64
-#   sanitize - auto backend, clang++, AddressSanitizer + UndefinedBehaviorSanitizer
+#   sanitize - auto backend, clang++, AddressSanitizer + UndefinedBehaviorSanitizer;
+#              also builds the libFuzzer targets (fuzz/) and runs each over its
+#              seed corpus and for QUARN_FUZZ_SECONDS (default 60) seconds
+#   tsan     - auto backend, clang++, ThreadSanitizer; builds and runs only the
+#              concurrency test (threads parsing one shared buffer)
 # All legs build with -Werror. Besides the test programs, CTest runs the host
 # side: the native, scalar and sanitize legs install into a temporary prefix
 # and build the README's hosts through the CMake package and pkg-config, and
 # run quarn-dump's batch mode; the native leg also runs the Python binding's
 # pytest suite, with the Dask recipe (tests/python).
 #
-# Usage: scripts/test.sh [native|scalar|aarch64|sanitize ...]   (default: all)
+# After the legs, the record dumps that native, scalar, aarch64 and sanitize
+# each wrote (fuzz/record_dump.cpp: the canonical text of every record of the
+# seed corpus and the generated inputs) must be byte for byte identical: the
+# SSE, NEON and scalar backends give the same records. This counts as one more
+# test in the summary.
+#
+# Usage: scripts/test.sh [native|scalar|aarch64|sanitize|tsan ...]   (default: all)
 # JOBS=n sets build and test parallelism (default 2).
 #
 # A leg that fails to configure, build or test does not stop the others, so the
@@ -23,11 +33,11 @@ root=$PWD
 jobs=${JOBS:-2}
 
 legs=("$@")
-[ $# -eq 0 ] && legs=(native scalar aarch64 sanitize)
+[ $# -eq 0 ] && legs=(native scalar aarch64 sanitize tsan)
 for leg in "${legs[@]}"; do
   case $leg in
-    native|scalar|aarch64|sanitize) ;;
-    *) echo "usage: $0 [native|scalar|aarch64|sanitize ...]" >&2; exit 2 ;;
+    native|scalar|aarch64|sanitize|tsan) ;;
+    *) echo "usage: $0 [native|scalar|aarch64|sanitize|tsan ...]" >&2; exit 2 ;;
   esac
 done
 
@@ -37,6 +47,7 @@ bash scripts/install-deps.sh || exit 1
 # caller already set come after ours and win).
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 # What "auto" must resolve to here, so a silent fallback to scalar is caught.
 case $(uname -m) in
@@ -48,6 +59,7 @@ esac
 # Sets `args` (CMake options) and `expect` (backend the leg must build) for a leg.
 leg_config() {
   local gnu=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+  build_targets=() test_filter=()  # a leg may build and run only part of the suite
   case $1 in
     native)
       args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=auto -DQUARN_BUILD_PYTHON_TESTS=ON)
@@ -64,7 +76,14 @@ leg_config() {
       expect=neon ;;
     sanitize)
       args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-            -DQUARN_SIMD_BACKEND=auto -DQUARN_SANITIZE=address,undefined)
+            -DQUARN_SIMD_BACKEND=auto -DQUARN_SANITIZE=address,undefined
+            -DQUARN_BUILD_FUZZERS=ON -DQUARN_FUZZ_SECONDS="${QUARN_FUZZ_SECONDS:-60}")
+      expect=$auto_backend ;;
+    tsan)
+      args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+            -DQUARN_SIMD_BACKEND=auto -DQUARN_SANITIZE=thread -DQUARN_BUILD_TOOLS=OFF -DQUARN_BUILD_PYTHON_TESTS=OFF)
+      build_targets=(--target quarn_concurrency_test)
+      test_filter=(-R '^Concurrency\.')
       expect=$auto_backend ;;
   esac
   args+=(-DQUARN_WERROR=ON -DQUARN_BUILD_TESTS=ON)
@@ -85,7 +104,7 @@ run_leg() {
     result="FAIL (backend $backend)"; return
   fi
 
-  if ! cmake --build "$dir" -j "$jobs"; then result="FAIL (build)"; return; fi
+  if ! cmake --build "$dir" -j "$jobs" "${build_targets[@]}"; then result="FAIL (build)"; return; fi
 
   # The Debian cross compiler searches the host's /usr/include last; only the
   # header-only, architecture-independent fast_float may come from there.
@@ -98,7 +117,7 @@ run_leg() {
   fi
 
   # A hung test must not eat the CI time budget: 10 minutes each at most.
-  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600) \
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "${test_filter[@]}") \
     | tee "$dir/ctest.log"
   rc=${PIPESTATUS[0]}
   read -r failed total < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$dir/ctest.log")
@@ -113,6 +132,7 @@ summary=() total_passed=0 total_failed=0 status=0
 for leg in "${legs[@]}"; do
   printf '\n==================== %s ====================\n' "$leg"
   start=$SECONDS
+  rm -f "build/$leg/record-dump.txt"  # only this run's dumps are compared
   run_leg "$leg"
   secs=$(( SECONDS - start ))
   [ "$result" = PASS ] || status=1
@@ -120,6 +140,30 @@ for leg in "${legs[@]}"; do
   summary+=("$(printf '%-9s %-18s %4d passed, %4d failed  %3dm%02ds' \
     "$leg" "$result" "$passed" "$failed" $(( secs / 60 )) $(( secs % 60 )))")
 done
+
+# Cross-backend differential: every leg that wrote a record dump in this run
+# must have written the same bytes as the first one.
+dumps=()
+for leg in "${legs[@]}"; do
+  [ -f "build/$leg/record-dump.txt" ] && dumps+=("build/$leg/record-dump.txt")
+done
+if [ ${#dumps[@]} -ge 2 ]; then
+  printf '\n==================== differential ====================\n'
+  result=PASS
+  for d in "${dumps[@]:1}"; do
+    if cmp -s "${dumps[0]}" "$d"; then
+      echo "$d is identical to ${dumps[0]} ($(wc -c <"$d") bytes)"
+    else
+      result=FAIL
+      echo "error: $d differs from ${dumps[0]}:" >&2
+      diff "${dumps[0]}" "$d" | head -n 40 >&2
+    fi
+  done
+  if [ "$result" = PASS ]; then total_passed=$(( total_passed + 1 )); passed=1 failed=0
+  else total_failed=$(( total_failed + 1 )) status=1; passed=0 failed=1; fi
+  summary+=("$(printf '%-9s %-18s %4d passed, %4d failed  (%d record dumps)' \
+    differential "$result" "$passed" "$failed" ${#dumps[@]})")
+fi
 
 printf '\n==================== summary ====================\n'
 printf '%s\n' "${summary[@]}"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A longer fuzzing run than the test suite's minute per target.
+#
+#   fuzz/run-long.sh [MINUTES] [TARGET ...]     default: 20 minutes, every target
+#
+# Builds the libFuzzer targets (clang, ASan + UBSan, -O2) in build/fuzz-long
+# and fuzzes each target for MINUTES from its seed corpus fuzz/corpus/<target>.
+# The grown corpus stays in build/fuzz-long/fuzz-work/<target>/corpus; inputs
+# that crash, leak, time out or break an invariant are saved in
+# build/fuzz-long/fuzz-work/<target>/artifacts and make the script fail.
+# A finding becomes a regression case (raw bytes inline in a test named after
+# it) and, with its settings bytes, a file in fuzz/corpus/<target>.
+#
+# MERGE=1 afterwards adds to fuzz/corpus/<target> only those grown-corpus
+# inputs that reach new coverage (keep the corpus a few hundred KB).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+minutes=${1:-20}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(parse)
+dir=build/fuzz-long
+
+bash scripts/install-deps.sh
+cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DQUARN_SANITIZE=address,undefined -DQUARN_BUILD_FUZZERS=ON -DQUARN_BUILD_TOOLS=OFF >/dev/null
+build_targets=()
+for t in "${targets[@]}"; do build_targets+=("quarn_${t}_fuzzer"); done
+cmake --build "$dir" -j "${JOBS:-2}" --target "${build_targets[@]}"
+status=0
+for t in "${targets[@]}"; do
+  fuzzer=$dir/fuzz/quarn_${t}_fuzzer
+  [ -x "$fuzzer" ] || { echo "no fuzzer for target '$t'" >&2; exit 2; }
+  work=$dir/fuzz-work/$t
+  mkdir -p "$work"
+  echo "== fuzzing $t for $minutes minutes"
+  start=$SECONDS
+  if bash fuzz/run-fuzzer.sh fuzz "$fuzzer" "fuzz/corpus/$t" "$work" $(( minutes * 60 )) >"$work.log" 2>&1; then
+    echo "   no finding in $(( (SECONDS - start) / 60 )) minutes: $(grep -E '^Done [0-9]+ runs' "$work.log")"
+  else
+    status=1
+    echo "   FINDING after $(( SECONDS - start )) s; log $work.log, inputs in $work/artifacts:" >&2
+    grep -E 'ERROR|parse_fuzzer:|SUMMARY' "$work.log" | head -n 5 >&2
+  fi
+  if [ "${MERGE:-0}" = 1 ]; then
+    "$fuzzer" -merge=1 "fuzz/corpus/$t" "$work/corpus" >/dev/null 2>&1
+    echo "   merged: fuzz/corpus/$t now $(du -sb "fuzz/corpus/$t" | cut -f1) bytes"
+  fi
+done
+exit $status
