@@ -189,14 +189,19 @@ timing_line_result fast_timing_line(const timing_line_block& block, int32_t time
     const uint8_t* const p = block.line.begin;
     // 15 to 64 bytes in eight fields.
     const auto line_length = static_cast<uint64_t>(block.line.end - p);
-    if (line_length < 15 || line_length > 64 || bits::count(block.commas) != 7) return declined;
+    if (line_length < 15 || line_length > 64) return declined;
     const auto length = static_cast<uint32_t>(line_length);
+    // Exactly seven commas: each of the seven is there, and taking them
+    // leaves nothing. (Cheaper than a population count, which is a library
+    // call on processors without POPCNT.)
     uint32_t comma[7];
     uint64_t m = block.commas;
     for (uint32_t& c : comma) {
+        if (m == 0) return declined;
         c = bits::lowest(m);
         m = bits::clear_lowest(m);
     }
+    if (m != 0) return declined;
     // Field 1 is 1 to 8 bytes; fields 3 to 8 are 1 to 4 bytes each (an empty
     // field wraps round to a large unsigned length).
     if (comma[0] < 1 || comma[0] > 8) return declined;
