@@ -69,6 +69,11 @@ uint64_t run_value(const uint8_t* p, uint32_t n) {
 constexpr uint32_t max_plain_repeat_digits = 7;
 
 const uint8_t* read_repeats(const uint8_t* p, const uint8_t* line_end, int64_t& value) {
+    // Nearly always one digit and the ',' before the length.
+    if (line_end - p >= 2 && is_digit(p[0]) && p[1] == ',') {
+        value = p[0] - '0';
+        return p + 1;
+    }
     const uint32_t n = leading_digits(p, line_end, max_plain_repeat_digits);
     if (n >= 1 && n <= max_plain_repeat_digits) {
         value = static_cast<int64_t>(run_value(p, n));
