@@ -69,8 +69,13 @@ prepared_corpus prepare(const corpus& c) {
     return p;
 }
 
+constexpr uint32_t all_sections = QUARN_PARSE_ALL;
+constexpr uint32_t general_and_metadata = QUARN_PARSE_GENERAL | QUARN_PARSE_METADATA;
+constexpr uint32_t all_but_events = QUARN_PARSE_ALL & ~QUARN_PARSE_EVENTS;
+
 // Output storage large enough for any file of a corpus: one element per line
-// for the per-line arrays, one point per four bytes.
+// for the per-line arrays, one point per four bytes. A parse that reads no
+// per-line section gets small arrays.
 struct output_arrays {
     std::vector<break_period> breaks = std::vector<break_period>(64);
     std::vector<uint32_t> colours = std::vector<uint32_t>(16);
@@ -81,9 +86,11 @@ struct output_arrays {
     std::vector<control_point> points;
     std::vector<double> presets = std::vector<double>(16);
 
-    explicit output_arrays(const prepared_corpus& c) {
+    explicit output_arrays(const prepared_corpus& c, uint32_t flags = all_sections) {
         size_t lines = 1, bytes = 1;
+        constexpr uint32_t per_line = QUARN_PARSE_TIMING_POINTS | QUARN_PARSE_HIT_OBJECTS;
         for (const auto& f : c.files) {
+            if ((flags & per_line) == 0) break;
             lines = std::max<size_t>(lines, count_newlines(f.data(), f.size) + 1);
             bytes = std::max(bytes, f.size);
         }
@@ -155,10 +162,6 @@ digest digest_of(const plain::beatmap& m) {
     return d;
 }
 
-constexpr uint32_t all_sections = QUARN_PARSE_ALL;
-constexpr uint32_t general_and_metadata = QUARN_PARSE_GENERAL | QUARN_PARSE_METADATA;
-constexpr uint32_t all_but_events = QUARN_PARSE_ALL & ~QUARN_PARSE_EVENTS;
-
 // ---- contenders -------------------------------------------------------------
 
 // One pass over a corpus; the returned value keeps the work observable.
@@ -193,7 +196,7 @@ pass_fn plain_pass(const prepared_corpus& c) {
 }
 
 pass_fn library_pass(const engine& e, const prepared_corpus& c, uint32_t flags) {
-    auto arrays = std::make_shared<output_arrays>(c);
+    auto arrays = std::make_shared<output_arrays>(c, flags);
     return [&e, &c, flags, arrays] {
         uint64_t n = 0;
         for (const auto& f : c.files) {
