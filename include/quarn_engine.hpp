@@ -74,8 +74,8 @@ public:
     padded_input() : bytes_(padding, 0) {}
 
     // Copies the bytes.
-    explicit padded_input(std::span<const uint8_t> bytes) : bytes_(bytes.size() + padding, 0), size_(bytes.size()) {
-        std::copy(bytes.begin(), bytes.end(), bytes_.begin());
+    explicit padded_input(std::span<const uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()), size_(bytes.size()) {
+        bytes_.resize(size_ + padding, 0);
     }
     explicit padded_input(std::string_view text)
         : padded_input(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())) {}

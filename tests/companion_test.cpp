@@ -101,15 +101,27 @@ parse_result as_harness_result(const quarn_engine::parsed_beatmap& parsed) {
 // element, long point lists, curve letters on every item, long preset lists.
 std::string dense_hit_objects(size_t lines) {
     std::string s = "osu file format v14\n[HitObjects]\n";
-    for (size_t i = 0; i < lines; ++i) s += std::to_string(i % 512) + ",1," + std::to_string(i) + ",1,0\n";
+    for (size_t i = 0; i < lines; ++i) {
+        s += std::to_string(i % 512);
+        s += ",1,";
+        s += std::to_string(i);
+        s += ",1,0\n";
+    }
     return s;
 }
 
 std::string segment_sliders(size_t sliders, size_t letters) {
     std::string s = "osu file format v128\r\n[HitObjects]\r\n";
     for (size_t i = 0; i < sliders; ++i) {
-        s += "1,2," + std::to_string(100 * i) + ",2,0,B";
-        for (size_t k = 0; k < letters; ++k) s += "|" + std::to_string(k) + ":1|" + "PLCB"[k % 4];
+        s += "1,2,";
+        s += std::to_string(100 * i);
+        s += ",2,0,B";
+        for (size_t k = 0; k < letters; ++k) {
+            s += '|';
+            s += std::to_string(k);
+            s += ":1|";
+            s += "PLCB"[k % 4];
+        }
         s += "|9:9,1,50\r\n";
     }
     return s;
@@ -117,13 +129,20 @@ std::string segment_sliders(size_t sliders, size_t letters) {
 
 std::string many_presets(size_t values) {
     std::string s = "[Editor]\nVelocityPresets:";
-    for (size_t i = 0; i < values; ++i) s += (i ? "," : "") + std::to_string(i % 7 + 1);
+    for (size_t i = 0; i < values; ++i) {
+        if (i != 0) s += ',';
+        s += std::to_string(i % 7 + 1);
+    }
     return s + "\n";
 }
 
 std::string one_per_line(const char* header, const char* line, size_t n) {
-    std::string s = std::string(header) + "\n";
-    for (size_t i = 0; i < n; ++i) s += line + std::string("\n");
+    std::string s = header;
+    s += '\n';
+    for (size_t i = 0; i < n; ++i) {
+        s += line;
+        s += '\n';
+    }
     return s;
 }
 
@@ -174,7 +193,7 @@ TEST(PaddedInput, ReadsFilesOfEverySizeAroundTheReadBuffer) {
                         size_t{300000}}) {
         std::string bytes(size, '\0');
         for (char& c : bytes) c = static_cast<char>(rng());
-        const fs::path path = dir.write("f" + std::to_string(size), bytes);
+        const fs::path path = dir.write(std::to_string(size) + ".bin", bytes);
         const quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path);
         EXPECT_EQ(input.size(), size);
         EXPECT_TRUE(input.text() == bytes) << "size " << size;
@@ -187,7 +206,11 @@ TEST(PaddedInput, ReadsAPipeWhoseSizeIsUnknown) {
     const fs::path fifo = dir.path / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string bytes;
-    for (int i = 0; bytes.size() < 200000; ++i) bytes += "line " + std::to_string(i) + "\n";
+    for (int i = 0; bytes.size() < 200000; ++i) {
+        bytes += "line ";
+        bytes += std::to_string(i);
+        bytes += '\n';
+    }
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
     const quarn_engine::padded_input input = quarn_engine::padded_input::read_file(fifo);
     writer.join();
