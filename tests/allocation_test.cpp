@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +38,7 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
-inline void note_allocation() {
+[[maybe_unused]] inline void note_allocation() {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -88,16 +89,23 @@ void free(void* p) {
 #endif
 
 // operator new and delete, all forms (they count in every build, also the
-// statically linked cross build where malloc cannot be replaced).
+// statically linked cross build where malloc cannot be replaced). They take
+// their memory from malloc through functions that are never inlined, so that
+// the compiler does not see a new matched with free where a test deletes.
+namespace {
+[[gnu::noinline]] void* raw_allocate(size_t size) { return std::malloc(size ? size : 1); }
+[[gnu::noinline]] void raw_release(void* p) { std::free(p); }
+}  // namespace
+
 void* operator new(size_t size) {
     note_allocation();
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = raw_allocate(size)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](size_t size) { return operator new(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     note_allocation();
-    return std::malloc(size ? size : 1);
+    return raw_allocate(size);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
 void* operator new(size_t size, std::align_val_t alignment) {
@@ -110,7 +118,7 @@ void* operator new(size_t size, std::align_val_t alignment) {
 void* operator new[](size_t size, std::align_val_t alignment) { return operator new(size, alignment); }
 void operator delete(void* p) noexcept {
     if (p != nullptr) note_allocation();
-    std::free(p);
+    raw_release(p);
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
