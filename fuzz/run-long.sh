@@ -4,14 +4,15 @@
 #   fuzz/run-long.sh [MINUTES] [TARGET ...]     default: 20 minutes, every target
 #
 # Builds the libFuzzer targets (clang, ASan + UBSan, -O2) in build/fuzz-long
-# and fuzzes each target for MINUTES from its seed corpus fuzz/corpus/<target>.
+# and fuzzes each target for MINUTES from the seed corpus fuzz/corpus/parse
+# (every target reads the same input format).
 # The grown corpus stays in build/fuzz-long/fuzz-work/<target>/corpus; inputs
 # that crash, leak, time out or break an invariant are saved in
 # build/fuzz-long/fuzz-work/<target>/artifacts and make the script fail.
 # A finding becomes a regression case (raw bytes inline in a test named after
-# it) and, with its settings bytes, a file in fuzz/corpus/<target>.
+# it) and, with its settings bytes, a file in fuzz/corpus/parse.
 #
-# MERGE=1 afterwards adds to fuzz/corpus/<target> only those grown-corpus
+# MERGE=1 afterwards adds to fuzz/corpus/parse only those grown-corpus
 # inputs that reach new coverage (keep the corpus a few hundred KB).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -20,6 +21,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(parse)
 dir=build/fuzz-long
+seeds=fuzz/corpus/parse
 
 bash scripts/install-deps.sh
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
@@ -35,7 +37,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== fuzzing $t for $minutes minutes"
   start=$SECONDS
-  if bash fuzz/run-fuzzer.sh fuzz "$fuzzer" "fuzz/corpus/$t" "$work" $(( minutes * 60 )) >"$work.log" 2>&1; then
+  if bash fuzz/run-fuzzer.sh fuzz "$fuzzer" "$seeds" "$work" $(( minutes * 60 )) >"$work.log" 2>&1; then
     echo "   no finding in $(( (SECONDS - start) / 60 )) minutes: $(grep -E '^Done [0-9]+ runs' "$work.log")"
   else
     status=1
@@ -43,8 +45,8 @@ for t in "${targets[@]}"; do
     grep -E 'ERROR|parse_fuzzer:|SUMMARY' "$work.log" | head -n 5 >&2
   fi
   if [ "${MERGE:-0}" = 1 ]; then
-    "$fuzzer" -merge=1 "fuzz/corpus/$t" "$work/corpus" >/dev/null 2>&1
-    echo "   merged: fuzz/corpus/$t now $(du -sb "fuzz/corpus/$t" | cut -f1) bytes"
+    "$fuzzer" -merge=1 "$seeds" "$work/corpus" >/dev/null 2>&1
+    echo "   merged: $seeds now $(du -sb "$seeds" | cut -f1) bytes"
   fi
 done
 exit $status
