@@ -3,11 +3,13 @@
 #   run-fuzzer.sh replay FUZZER SEEDS WORK           every seed file once
 #   run-fuzzer.sh fuzz   FUZZER SEEDS WORK SECONDS   fuzz for SECONDS from the seeds
 # New corpus entries go to WORK/corpus (never into SEEDS), crash, leak and
-# timeout inputs to WORK/artifacts. Exits non-zero on any finding.
+# timeout inputs to WORK/artifacts. Exits non-zero on any finding. Fuzzing
+# mutates with the format's own words too (parse.dict).
 set -euo pipefail
 mode=$1 fuzzer=$2 seeds=$3 work=$4
 mkdir -p "$work/corpus" "$work/artifacts"
 options=(-artifact_prefix="$work/artifacts/" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1)
+dict=$(dirname "${BASH_SOURCE[0]}")/parse.dict
 case $mode in
   replay)
     shopt -s nullglob
@@ -16,7 +18,7 @@ case $mode in
     exec "$fuzzer" "${options[@]}" "${files[@]}" ;;
   fuzz)
     seconds=${5:?seconds}
-    exec "$fuzzer" "${options[@]}" -max_total_time="$seconds" -max_len=65536 "$work/corpus" "$seeds" ;;
+    exec "$fuzzer" "${options[@]}" -dict="$dict" -max_total_time="$seconds" -max_len=65536 "$work/corpus" "$seeds" ;;
   *)
     echo "usage: $0 replay|fuzz FUZZER SEEDS WORK [SECONDS]" >&2; exit 2 ;;
 esac
