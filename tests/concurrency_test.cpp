@@ -25,8 +25,12 @@
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-// A race report must fail the test, not only print.
-extern "C" const char* __tsan_default_options() { return "halt_on_error=1:abort_on_error=1:second_deadlock_stack=1"; }
+// A race report must fail the test, not only print. The largest history: a
+// race is reported only while the earlier access is still in the racing
+// thread's trace, and a whole parse and record comparison lie between two
+// parses of one thread (with the default, a deliberate unsynchronised counter
+// in parse went unreported).
+extern "C" const char* __tsan_default_options() { return "halt_on_error=1:abort_on_error=1:history_size=7"; }
 #endif
 #endif
 
