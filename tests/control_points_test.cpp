@@ -17,65 +17,18 @@
 
 #include "engine/parse_state.h"
 #include "harness/guarded_input.h"
+#include "harness/hit_object_support.h"
 #include "hit_objects/control_points.h"
 #include "hit_objects/extended_fields.h"
 
 namespace {
 
 using namespace quarn;
+using quarn::test::cat;
 using quarn::test::guarded_bytes;
-
-constexpr uint8_t canary = 0xA5;
-constexpr uint8_t padding_fills[] = {0x00, 0xFF, '7', '|', ',', ':'};
-
-// Strings are joined through a stream: long chains of std::string '+' trip a
-// false -Wrestrict in some optimising compilers.
-template <typename... Parts>
-std::string cat(const Parts&... parts) {
-    std::ostringstream out;
-    (out << ... << parts);
-    return out.str();
-}
-
-// Caller-owned arrays with canary bytes past the capacity, and counts that
-// start where earlier sliders of the same section would have left them.
-struct side_arrays {
-    std::vector<uint8_t> points, segments, sliders;
-    uint64_t point_capacity, segment_capacity, slider_capacity;
-    beatmap map{};
-    hit_object_counters counts{};
-
-    side_arrays(int32_t version, uint64_t point_cap = 64, uint64_t segment_cap = 16, uint64_t slider_cap = 8,
-                hit_object_counters start = {0, 2, 1, 3})
-        : points((point_cap + 2) * sizeof(control_point), canary),
-          segments((segment_cap + 2) * sizeof(slider_segment), canary),
-          sliders((slider_cap + 2) * sizeof(slider), canary),
-          point_capacity(point_cap),
-          segment_capacity(segment_cap),
-          slider_capacity(slider_cap),
-          counts(start) {
-        map.format_version = version;
-        map.control_points = {points.data(), point_cap};
-        map.slider_segments = {segments.data(), segment_cap};
-        map.sliders = {sliders.data(), slider_cap};
-    }
-
-    bool canaries_intact() const {
-        auto intact = [](const std::vector<uint8_t>& bytes, size_t from) {
-            for (size_t i = from; i < bytes.size(); ++i)
-                if (bytes[i] != canary) return false;
-            return true;
-        };
-        return intact(points, point_capacity * sizeof(control_point)) &&
-               intact(segments, segment_capacity * sizeof(slider_segment)) &&
-               intact(sliders, slider_capacity * sizeof(slider));
-    }
-    const control_point& point(uint64_t i) const { return reinterpret_cast<const control_point*>(points.data())[i]; }
-    const slider_segment& segment(uint64_t i) const {
-        return reinterpret_cast<const slider_segment*>(segments.data())[i];
-    }
-    const slider& slider_at(uint64_t i) const { return reinterpret_cast<const slider*>(sliders.data())[i]; }
-};
+using quarn::test::line_end_of;
+using quarn::test::padding_fills;
+using quarn::test::side_arrays;
 
 std::string format_float(float v) {
     std::ostringstream out;
@@ -101,13 +54,6 @@ std::string describe_segments(const side_arrays& a, uint64_t from, uint64_t to) 
         s += cat("@", g.first_point, "x", g.point_count);
     }
     return s;
-}
-
-// The line is everything up to the first CR or LF of `input`.
-const uint8_t* line_end_of(const guarded_bytes& in) {
-    const uint8_t* p = in.begin();
-    while (p < in.end() && *p != '\r' && *p != '\n') ++p;
-    return p;
 }
 
 // After the curve letter: the position past an optional degree written

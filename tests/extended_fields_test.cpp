@@ -16,32 +16,20 @@
 
 #include "engine/parse_state.h"
 #include "harness/guarded_input.h"
+#include "harness/hit_object_support.h"
 #include "hit_objects/control_points.h"
 #include "hit_objects/extended_fields.h"
 
 namespace {
 
 using namespace quarn;
+using quarn::test::cat;
 using quarn::test::guarded_bytes;
+using quarn::test::line_end_of;
+using quarn::test::padding_fills;
+using quarn::test::side_arrays;
 
-constexpr uint8_t canary = 0xA5;
-constexpr uint8_t padding_fills[] = {0x00, 0xFF, '7', '|', ',', ':'};
-
-// Strings are joined through a stream: long chains of std::string '+' trip a
-// false -Wrestrict in some optimising compilers.
-template <typename... Parts>
-std::string cat(const Parts&... parts) {
-    std::ostringstream out;
-    (out << ... << parts);
-    return out.str();
-}
 constexpr uint32_t circle = 1, slider_kind = 2, spinner = 8, hold = 128;
-
-const uint8_t* line_end_of(const guarded_bytes& in) {
-    const uint8_t* p = in.begin();
-    while (p < in.end() && *p != '\r' && *p != '\n') ++p;
-    return p;
-}
 
 // A reference into the input as text: "null" for (null, 0), else quoted.
 std::string show(const text_ref& t, const guarded_bytes& in) {
@@ -56,36 +44,6 @@ std::string show(double v) {
     out << v;
     return out.str();
 }
-
-// The side arrays with canaries past their capacity; counts start as if two
-// sliders with three points and one segment were already stored.
-struct side_arrays {
-    std::vector<uint8_t> points, segments, sliders;
-    uint64_t caps[3];
-    beatmap map{};
-    hit_object_counters counts{0, 2, 1, 3};
-
-    side_arrays(int32_t version, uint64_t point_cap = 64, uint64_t segment_cap = 16, uint64_t slider_cap = 8)
-        : points((point_cap + 2) * sizeof(control_point), canary),
-          segments((segment_cap + 2) * sizeof(slider_segment), canary),
-          sliders((slider_cap + 2) * sizeof(slider), canary),
-          caps{point_cap, segment_cap, slider_cap} {
-        map.format_version = version;
-        map.control_points = {points.data(), point_cap};
-        map.slider_segments = {segments.data(), segment_cap};
-        map.sliders = {sliders.data(), slider_cap};
-    }
-    bool canaries_intact() const {
-        auto intact = [](const std::vector<uint8_t>& bytes, size_t from) {
-            for (size_t i = from; i < bytes.size(); ++i)
-                if (bytes[i] != canary) return false;
-            return true;
-        };
-        return intact(points, caps[0] * sizeof(control_point)) &&
-               intact(segments, caps[1] * sizeof(slider_segment)) && intact(sliders, caps[2] * sizeof(slider));
-    }
-    const slider& slider_at(uint64_t i) const { return reinterpret_cast<const slider*>(sliders.data())[i]; }
-};
 
 // read_extended_fields on `rest` (from the position after hitSound),
 // summarised as "end=<end_time> sample=<text>" plus, for a slider,

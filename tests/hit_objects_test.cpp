@@ -11,11 +11,13 @@
 
 #include "engine/parse_state.h"
 #include "harness/guarded_input.h"
+#include "harness/hit_object_support.h"
 #include "hit_objects/digit_groups.h"
 #include "hit_objects/hit_objects.h"
 #include "hit_objects/leading_fields.h"
 
 using quarn::test::guarded_bytes;
+using quarn::test::line_end_of;
 using quarn::test::parse_guarded;
 using quarn::test::parse_result;
 
@@ -101,12 +103,6 @@ struct line_fixture {
     }
 };
 
-// The line end by the format's rule: the first CR or LF, or the input end.
-const uint8_t* reference_line_end(const uint8_t* p, const uint8_t* end) {
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    return p;
-}
-
 std::string describe(const quarn::hit_object_line& r) {
     const char* path = r.path == quarn::line_path::fast ? "fast" : r.path == quarn::line_path::general ? "general" : "none";
     return std::string(path) + (r.ok ? " ok" : " rejected");
@@ -158,7 +154,7 @@ struct line_outcome {
 line_outcome read_both_ways(const std::string& input, int32_t version = 14, uint8_t fill = 0) {
     guarded_bytes bytes(input, fill);
     const quarn::delimiter_vectors delimiters = quarn::make_delimiter_vectors();
-    const uint8_t* line_end = reference_line_end(bytes.begin(), bytes.end());
+    const uint8_t* line_end = line_end_of(bytes);
     line_fixture fast(version), general(version);
     line_outcome out{
         quarn::read_hit_object_line(fast.map, fast.counts, bytes.begin(), line_end, bytes.end(), delimiters, true),
@@ -218,8 +214,8 @@ TEST(FastPath, DecodesOrDeclines) {
         for (uint8_t fill : {uint8_t{0}, uint8_t{'7'}, uint8_t{','}, uint8_t{0xFF}}) {
             guarded_bytes bytes(c.line, fill);
             quarn::fast_leading_fields f{};
-            const bool taken = quarn::decode_fast_leading_fields(
-                bytes.begin(), reference_line_end(bytes.begin(), bytes.end()), bytes.end(), delimiters, f);
+            const bool taken =
+                quarn::decode_fast_leading_fields(bytes.begin(), line_end_of(bytes), bytes.end(), delimiters, f);
             ASSERT_EQ(taken, c.taken) << "'" << c.line << "' padding " << int(fill);
             if (!taken) continue;
             EXPECT_EQ(f.x, c.x) << c.line;
