@@ -8,28 +8,19 @@
 #include <vector>
 
 #include "harness/guarded_input.h"
+#include "harness/section_file.h"
 
 namespace {
 
 using quarn::test::capacities;
+using quarn::test::ending_name;
 using quarn::test::guarded_bytes;
+using quarn::test::line_endings;
 using quarn::test::parse_guarded;
 using quarn::test::parse_result;
 
-const char* const line_endings[] = {"\n", "\r\n", "\r", ""};
-
-std::string ending_name(const std::string& e) {
-    if (e == "\n") return "LF";
-    if (e == "\r\n") return "CRLF";
-    if (e == "\r") return "CR";
-    return "end of input";
-}
-
-// The header lines take the body's break (LF when the body's last line runs
-// to the end of the input).
 std::string colours_file(const std::string& body, const std::string& ending) {
-    const std::string head_break = ending.empty() ? "\n" : ending;
-    return "osu file format v14" + head_break + "[Colours]" + head_break + body;
+    return quarn::test::section_file("[Colours]", body, ending);
 }
 
 void expect_colours(const parse_result& r, const std::vector<uint32_t>& want, const std::string& where) {

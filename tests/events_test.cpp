@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "harness/guarded_input.h"
+#include "harness/section_file.h"
 
 namespace {
 
 using quarn::test::capacities;
+using quarn::test::ending_name;
 using quarn::test::guarded_bytes;
+using quarn::test::line_endings;
 using quarn::test::parse_guarded;
 using quarn::test::parse_result;
 
@@ -30,21 +33,8 @@ void expect_breaks(const parse_result& r, const std::vector<expected_break>& wan
     }
 }
 
-// The four ways a line can end: each case runs with every one of them.
-const char* const line_endings[] = {"\n", "\r\n", "\r", ""};
-
-std::string ending_name(const std::string& e) {
-    if (e == "\n") return "LF";
-    if (e == "\r\n") return "CRLF";
-    if (e == "\r") return "CR";
-    return "end of input";
-}
-
-// The version and header lines take the same break as the body (LF when the
-// body's last line runs to the end of the input).
 std::string events_file(const std::string& body, const std::string& ending, int version = 14) {
-    const std::string head_break = ending.empty() ? "\n" : ending;
-    return std::string("osu file format v") + std::to_string(version) + head_break + "[Events]" + head_break + body;
+    return quarn::test::section_file("[Events]", body, ending, version);
 }
 
 // One line of "[Events]" and what it does to the record. nullptr for a file

@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "harness/guarded_input.h"
+#include "harness/section_file.h"
 #include "sections/timing_points.h"
 
 namespace {
 
 using quarn::timing_line_result;
 using quarn::test::capacities;
+using quarn::test::ending_name;
 using quarn::test::guarded_bytes;
+using quarn::test::line_endings;
 using quarn::test::parse_guarded;
 using quarn::test::parse_result;
 
@@ -65,8 +68,7 @@ void expect_fast_matches_general(const line_outcome& o, const std::string& line)
 }
 
 std::string timing_file(const std::string& body, const std::string& ending = "\n", int version = 14) {
-    const std::string head_break = ending.empty() ? "\n" : ending;
-    return "osu file format v" + std::to_string(version) + head_break + "[TimingPoints]" + head_break + body;
+    return quarn::test::section_file("[TimingPoints]", body, ending, version);
 }
 
 parse_result parse_timing(const std::string& body, const std::string& ending = "\n", int version = 14,
@@ -74,8 +76,6 @@ parse_result parse_timing(const std::string& body, const std::string& ending = "
     return parse_guarded(timing_file(body, ending, version), QUARN_PARSE_TIMING_POINTS, quarn::test::blank_beatmap(),
                          caps);
 }
-
-const char* const line_endings[] = {"\n", "\r\n", "\r", ""};
 
 // ---------------------------------------------------------------------------
 // One line and the record it gives.
@@ -214,8 +214,8 @@ const std::vector<line_case> line_cases = {
 TEST(TimingPointsLines, EachLineGivesItsRecordWhateverTheLineEnd) {
     for (const line_case& c : line_cases) {
         for (const std::string ending : line_endings) {
-            const std::string where = std::string("line \"") + c.line + "\" v" + std::to_string(c.version) + " " +
-                                      (ending.empty() ? "at the end" : ending == "\n" ? "LF" : ending == "\r" ? "CR" : "CRLF");
+            const std::string where =
+                std::string("line \"") + c.line + "\" v" + std::to_string(c.version) + " " + ending_name(ending);
             const parse_result r = parse_timing(std::string(c.line) + ending, ending, c.version);
             if (c.taken == path::rejected) {
                 EXPECT_EQ(r.timing_points.size(), 0u) << where;
