@@ -27,11 +27,6 @@ bool store_non_negative(double& field, text_ref value) {
     return r.ok;
 }
 
-bool bookmarks(beatmap& map, text_ref value) {
-    map.bookmarks = value;
-    return true;
-}
-
 bool distance_spacing(beatmap& map, text_ref value) { return store_non_negative(map.distance_spacing, value); }
 
 bool beat_divisor(beatmap& map, text_ref value) {
@@ -40,19 +35,13 @@ bool beat_divisor(beatmap& map, text_ref value) {
     return r.ok;
 }
 
-bool grid_size(beatmap& map, text_ref value) {
-    const int_result r = parse_int32(value);
-    if (r.ok) map.grid_size = r.value;
-    return r.ok;
-}
-
 bool timeline_zoom(beatmap& map, text_ref value) { return store_non_negative(map.timeline_zoom, value); }
 
 constexpr keyed_word<key_handler> editor_keys[] = {
-    {"Bookmarks", bookmarks},
+    {"Bookmarks", store_text<&beatmap::bookmarks>},
     {"DistanceSpacing", distance_spacing},
     {"BeatDivisor", beat_divisor},
-    {"GridSize", grid_size},
+    {"GridSize", store_int32<&beatmap::grid_size>},
     {"TimelineZoom", timeline_zoom},
 };
 constexpr auto editor_key_table = make_keyed_table(editor_keys);

@@ -12,26 +12,14 @@ namespace quarn {
 
 namespace {
 
-bool store_int32(int32_t& field, text_ref value) {
-    const int_result r = parse_int32(value);
-    if (r.ok) field = r.value;
-    return r.ok;
-}
-
 // The display switches take any integer that parse_int32 accepts; only 1 is
 // true. Text that is not an integer, such as a word, is rejected.
-bool store_switch(bool& field, text_ref value) {
+template <bool beatmap::*Field>
+bool store_switch(beatmap& map, text_ref value) {
     const int_result r = parse_int32(value);
-    if (r.ok) field = r.value == 1;
+    if (r.ok) map.*Field = r.value == 1;
     return r.ok;
 }
-
-bool audio_filename(beatmap& map, text_ref value) {
-    map.audio_filename = value;
-    return true;
-}
-
-bool audio_lead_in(beatmap& map, text_ref value) { return store_int32(map.audio_lead_in, value); }
 
 // Files before version 5 were timed 24 ms early; -1 means "no preview" and is
 // kept. The sum wraps in 32-bit two's complement, computed unsigned so that it
@@ -44,8 +32,6 @@ bool preview_time(beatmap& map, text_ref value) {
     map.preview_time = time;
     return true;
 }
-
-bool countdown_offset(beatmap& map, text_ref value) { return store_int32(map.countdown_offset, value); }
 
 // An integer is stored as it is, also one outside the named values; a list of
 // words stores the OR of their values.
@@ -64,12 +50,6 @@ bool sample_set(beatmap& map, text_ref value) {
     return true;
 }
 
-bool sample_volume(beatmap& map, text_ref value) { return store_int32(map.sample_volume, value); }
-
-bool samples_match_playback_rate(beatmap& map, text_ref value) {
-    return store_switch(map.samples_match_playback_rate, value);
-}
-
 // Read at float precision and widened, so 0.7 is stored as 0.699999988079071;
 // no clamp, so negative zero stays negative zero.
 bool stack_leniency(beatmap& map, text_ref value) {
@@ -85,11 +65,6 @@ bool mode(beatmap& map, text_ref value) {
     return true;
 }
 
-bool letterbox_in_breaks(beatmap& map, text_ref value) { return store_switch(map.letterbox_in_breaks, value); }
-bool widescreen_storyboard(beatmap& map, text_ref value) { return store_switch(map.widescreen_storyboard, value); }
-bool epilepsy_warning(beatmap& map, text_ref value) { return store_switch(map.epilepsy_warning, value); }
-bool special_style(beatmap& map, text_ref value) { return store_switch(map.special_style, value); }
-
 // Only the first byte is looked at and nothing is rejected: 1, 10 and 1x are
 // true; 0, a word and an empty value are false.
 bool use_skin_sprites(beatmap& map, text_ref value) {
@@ -97,34 +72,24 @@ bool use_skin_sprites(beatmap& map, text_ref value) {
     return true;
 }
 
-bool overlay_position(beatmap& map, text_ref value) {
-    map.overlay_position = value;
-    return true;
-}
-
-bool skin_preference(beatmap& map, text_ref value) {
-    map.skin_preference = value;
-    return true;
-}
-
 constexpr keyed_word<key_handler> general_keys[] = {
-    {"AudioFilename", audio_filename},
-    {"AudioLeadIn", audio_lead_in},
+    {"AudioFilename", store_text<&beatmap::audio_filename>},
+    {"AudioLeadIn", store_int32<&beatmap::audio_lead_in>},
     {"PreviewTime", preview_time},
-    {"CountdownOffset", countdown_offset},
+    {"CountdownOffset", store_int32<&beatmap::countdown_offset>},
     {"Countdown", countdown},
     {"SampleSet", sample_set},
-    {"SampleVolume", sample_volume},
-    {"SamplesMatchPlaybackRate", samples_match_playback_rate},
+    {"SampleVolume", store_int32<&beatmap::sample_volume>},
+    {"SamplesMatchPlaybackRate", store_switch<&beatmap::samples_match_playback_rate>},
     {"StackLeniency", stack_leniency},
     {"Mode", mode},
-    {"LetterboxInBreaks", letterbox_in_breaks},
-    {"WidescreenStoryboard", widescreen_storyboard},
-    {"EpilepsyWarning", epilepsy_warning},
-    {"SpecialStyle", special_style},
+    {"LetterboxInBreaks", store_switch<&beatmap::letterbox_in_breaks>},
+    {"WidescreenStoryboard", store_switch<&beatmap::widescreen_storyboard>},
+    {"EpilepsyWarning", store_switch<&beatmap::epilepsy_warning>},
+    {"SpecialStyle", store_switch<&beatmap::special_style>},
     {"UseSkinSprites", use_skin_sprites},
-    {"OverlayPosition", overlay_position},
-    {"SkinPreference", skin_preference},
+    {"OverlayPosition", store_text<&beatmap::overlay_position>},
+    {"SkinPreference", store_text<&beatmap::skin_preference>},
 };
 constexpr auto general_key_table = make_keyed_table(general_keys);
 static_assert(sizeof(general_key_table.buckets) / sizeof(uint64_t) == 64 && general_key_table.max_key_length == 24);

@@ -27,6 +27,7 @@
 #include "engine/lines.h"
 #include "quarn_engine.h"
 #include "simd/search.h"
+#include "text/integers.h"
 #include "text/keyed_table.h"
 #include "text/whitespace.h"
 
@@ -58,6 +59,26 @@ inline bool same_bytes(text_ref text, std::string_view word) {
 
 inline text_ref make_text(const uint8_t* first, const uint8_t* last) {
     return {first, static_cast<uint64_t>(last - first)};
+}
+
+// Handlers that several sections' keys share; the field is the template
+// argument, so a table entry reads {"GridSize", store_int32<&beatmap::grid_size>}.
+
+// A text key stores the trimmed value as a view into the input and never
+// rejects, an empty value included.
+template <text_ref beatmap::*Field>
+bool store_text(beatmap& map, text_ref value) {
+    map.*Field = value;
+    return true;
+}
+
+// A 32-bit integer stored as it is, without a range of its own; a 64-bit
+// field (the identifiers) takes it sign-extended.
+template <auto Field>
+bool store_int32(beatmap& map, text_ref value) {
+    const int_result r = parse_int32(value);
+    if (r.ok) map.*Field = r.value;
+    return r.ok;
 }
 
 // Walks the lines from `start` (the byte after the section's header line) and

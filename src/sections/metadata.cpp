@@ -6,24 +6,10 @@
 // integers stored sign-extended to 64 bits.
 #include "engine/section_parsers.h"
 #include "sections/key_value.h"
-#include "text/integers.h"
 
 namespace quarn {
 
 namespace {
-
-template <text_ref beatmap::*Field>
-bool store_text(beatmap& map, text_ref value) {
-    map.*Field = value;
-    return true;
-}
-
-template <int64_t beatmap::*Field>
-bool store_id(beatmap& map, text_ref value) {
-    const int_result r = parse_int32(value);
-    if (r.ok) map.*Field = r.value;
-    return r.ok;
-}
 
 constexpr keyed_word<key_handler> metadata_keys[] = {
     {"TitleUnicode", store_text<&beatmap::title_unicode>},
@@ -34,8 +20,8 @@ constexpr keyed_word<key_handler> metadata_keys[] = {
     {"Version", store_text<&beatmap::version>},
     {"Source", store_text<&beatmap::source>},
     {"Tags", store_text<&beatmap::tags>},
-    {"BeatmapSetID", store_id<&beatmap::beatmap_set_id>},
-    {"BeatmapID", store_id<&beatmap::beatmap_id>},
+    {"BeatmapSetID", store_int32<&beatmap::beatmap_set_id>},
+    {"BeatmapID", store_int32<&beatmap::beatmap_id>},
 };
 constexpr auto metadata_key_table = make_keyed_table(metadata_keys);
 static_assert(sizeof(metadata_key_table.buckets) / sizeof(uint64_t) == 32 && metadata_key_table.max_key_length == 13);
