@@ -1,6 +1,7 @@
 // parse_int32, parse_enum and parse_integer: accepted and rejected texts, the
 // symmetric range, 64-bit overflow and saturation, the "," search of
-// enumeration lists, and ranges whose following bytes must not count.
+// enumeration lists, and ranges whose following bytes must not count; and the
+// short digit runs that are converted in place.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -237,6 +238,38 @@ TEST(ParseInteger, RangeCutInsideDigits) {
     int64_t value = 0;
     EXPECT_EQ(quarn::parse_integer(g.begin(), g.begin() + 9, &value), g.begin() + 9);
     EXPECT_EQ(quarn::parse_integer(g.begin(), g.begin(), &value), g.begin());
+}
+
+// The short runs the slider readers convert in place: the count stops one
+// past the limit, at the first non-digit or at `last`, whatever follows.
+TEST(LeadingDigits, CountStopsPastTheLimitOrAtTheEnd) {
+    struct run_case {
+        std::string input;
+        size_t last;  // bytes of input inside the range
+        uint32_t limit;
+        uint32_t count;
+        uint64_t value;  // of the first min(count, limit) digits
+    };
+    const run_case cases[] = {
+        {"", 0, 4, 0, 0},
+        {"x12", 3, 4, 0, 0},
+        {"7", 1, 4, 1, 7},
+        {"0042:", 5, 4, 4, 42},
+        {"12345", 5, 4, 5, 1234},
+        {"123456789", 9, 4, 5, 1234},
+        {"1234", 2, 4, 2, 12},
+        {"9999999,", 8, 7, 7, 9999999},
+        {"12345678", 8, 7, 8, 1234567},
+        {"1234567890123456789", 19, 19, 19, 1234567890123456789ull},
+    };
+    for (const run_case& c : cases) {
+        for (const uint8_t fill : hostile_fills) {
+            guarded_bytes g(c.input, fill);
+            const uint32_t n = quarn::leading_digits(g.begin(), g.begin() + c.last, c.limit);
+            EXPECT_EQ(n, c.count) << "'" << c.input << "' fill " << int(fill);
+            EXPECT_EQ(quarn::digits_value(g.begin(), n < c.limit ? n : c.limit), c.value) << c.input;
+        }
+    }
 }
 
 }  // namespace

@@ -160,20 +160,6 @@ uint32_t short_point_entry(uint32_t bar, uint32_t colon, uint32_t end) {
 
 // ---- scalar reading -----------------------------------------------------------
 
-// Length of the digit run at p, counting no further than limit + 1 and never
-// reaching line_end.
-uint32_t leading_digits(const uint8_t* p, const uint8_t* line_end, uint32_t limit) {
-    uint32_t n = 0;
-    while (n <= limit && p + n < line_end && is_digit(p[n])) ++n;
-    return n;
-}
-
-float run_value(const uint8_t* p, uint32_t n) {
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < n; ++i) v = v * 10 + static_cast<uint32_t>(p[i] - '0');
-    return static_cast<float>(v);
-}
-
 // A coordinate by parse_float; before the segmented versions coordinates are
 // whole numbers, cut toward zero. Returns p on failure.
 const uint8_t* read_coordinate(const uint8_t* p, const uint8_t* line_end, bool whole, float& value) {
@@ -191,7 +177,7 @@ const uint8_t* read_point_slow(const uint8_t* s, const uint8_t* line_end, bool w
     const uint8_t* p = s + 1;
     uint32_t n = leading_digits(p, line_end, max_point_digits);
     if (n >= 1 && n <= max_point_digits && p + n < line_end && p[n] == ':') {
-        xy[0] = run_value(p, n);
+        xy[0] = static_cast<float>(digits_value(p, n));
         p += n;
     } else {
         const uint8_t* q = read_coordinate(p, line_end, whole, xy[0]);
@@ -201,7 +187,7 @@ const uint8_t* read_point_slow(const uint8_t* s, const uint8_t* line_end, bool w
     ++p;  // the ':'
     n = leading_digits(p, line_end, max_point_digits);
     if (n >= 1 && n <= max_point_digits && p + n < line_end && (ends_item(p[n]) || p[n] == ':')) {
-        xy[1] = run_value(p, n);
+        xy[1] = static_cast<float>(digits_value(p, n));
         return p + n;
     }
     const uint8_t* q = read_coordinate(p, line_end, whole, xy[1]);

@@ -48,20 +48,6 @@ bool is_sample_shape(const uint8_t* p) {
 // 'd:d' at p (3 bytes).
 bool is_digit_pair(const uint8_t* p) { return is_digit(p[0]) && p[1] == ':' && is_digit(p[2]); }
 
-// Length of the digit run at p, counting no further than limit + 1 and never
-// reaching line_end.
-uint32_t leading_digits(const uint8_t* p, const uint8_t* line_end, uint32_t limit) {
-    uint32_t n = 0;
-    while (n <= limit && p + n < line_end && is_digit(p[n])) ++n;
-    return n;
-}
-
-uint64_t run_value(const uint8_t* p, uint32_t n) {
-    uint64_t v = 0;
-    for (uint32_t i = 0; i < n; ++i) v = v * 10 + static_cast<uint64_t>(p[i] - '0');
-    return v;
-}
-
 // ---- slider numbers -----------------------------------------------------------
 
 // repeats: a run of up to 7 digits is converted here; anything else (a sign,
@@ -76,7 +62,7 @@ const uint8_t* read_repeats(const uint8_t* p, const uint8_t* line_end, int64_t& 
     }
     const uint32_t n = leading_digits(p, line_end, max_plain_repeat_digits);
     if (n >= 1 && n <= max_plain_repeat_digits) {
-        value = static_cast<int64_t>(run_value(p, n));
+        value = static_cast<int64_t>(digits_value(p, n));
         return skip_ascii_whitespace(p + n, line_end);
     }
     return parse_integer(p, line_end, &value);
@@ -317,7 +303,7 @@ hold_end read_hold_end(const uint8_t* rest, const uint8_t* line_end, double time
     const uint8_t* q;
     const uint32_t n = leading_digits(p, line_end, 8);
     if (n >= 1 && n <= 8 && (p + n == line_end || p[n] == ':' || p[n] == ',')) {
-        end_time = static_cast<double>(run_value(p, n));
+        end_time = static_cast<double>(digits_value(p, n));
         q = p + n;
     } else {
         q = parse_bounded_double(p, line_end, end_time, max_end_time);

@@ -42,6 +42,22 @@ inline digit_run read_digit_run(const uint8_t* p, const uint8_t* last) {
     return {p, value, overflow};
 }
 
+// For short numbers converted in place, without the overflow check: the length
+// of the digit run at p, counting no further than limit + 1 (enough to tell a
+// run longer than limit) and never reaching `last`...
+inline uint32_t leading_digits(const uint8_t* p, const uint8_t* last, uint32_t limit) {
+    uint32_t n = 0;
+    while (n <= limit && p + n < last && is_digit(p[n])) ++n;
+    return n;
+}
+
+// ...and the value of its first n digits (n at most 19, so it cannot wrap).
+inline uint64_t digits_value(const uint8_t* p, uint32_t n) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < n; ++i) v = v * 10 + static_cast<uint64_t>(p[i] - '0');
+    return v;
+}
+
 // The signed value of a magnitude, saturated to the signed 64-bit range.
 inline int64_t saturate_signed(uint64_t magnitude, bool overflow, bool negative) {
     constexpr uint64_t max_positive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
