@@ -416,6 +416,23 @@ TEST(DigitWords, CountAndValueMatchBytewise) {
     }
 }
 
+// Every power the fast paths divide or scale by is exactly the one its text
+// names: fast_float reads "1e<k>" correctly rounded, and 10^k (k <= 18) is
+// exact, so anything else is a wrong table entry.
+TEST(PowersOfTen, EntriesAreTheExactPowers) {
+    uint64_t power = 1;
+    for (size_t k = 0; k < quarn::exact_powers_of_ten.size(); ++k) {
+        const std::string text = "1e" + std::to_string(k);
+        double want = 0;
+        fast_float::from_chars(text.data(), text.data() + text.size(), want);
+        EXPECT_EQ(quarn::exact_powers_of_ten[k], want) << text;
+        EXPECT_EQ(quarn::integer_powers_of_ten[k], power) << text;
+        power *= 10;
+    }
+    EXPECT_EQ(quarn::exact_powers_of_ten.size(), 19u);
+    EXPECT_EQ(static_cast<double>(quarn::exact_double_integer_limit), 9007199254740992.0);
+}
+
 // --- fast paths against a plain fast_float call ---------------------------------
 
 bool ascii_space(uint8_t c) { return c == ' ' || (c >= 9 && c <= 13); }

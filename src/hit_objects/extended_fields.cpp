@@ -8,7 +8,6 @@
 // A hit sample is colon-separated integers (normal set, addition set, index,
 // volume), usually followed by ':' and a file name. Texts are handed back as
 // references into the line; nothing is copied.
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -75,18 +74,6 @@ const uint8_t* read_repeats(const uint8_t* p, const uint8_t* line_end, int64_t& 
 constexpr uint32_t max_length_integer_digits = 8;
 constexpr uint32_t max_length_fraction_digits = 13;
 constexpr uint32_t max_length_digits = 18;
-constexpr uint64_t max_exact_integer = uint64_t{1} << 53;
-
-constexpr std::array<double, max_length_fraction_digits + 1> build_powers_of_ten() {
-    std::array<double, max_length_fraction_digits + 1> powers{};
-    double p = 1.0;
-    for (auto& power : powers) {
-        power = p;
-        p *= 10.0;  // exact: 10^13 < 2^53
-    }
-    return powers;
-}
-constexpr auto powers_of_ten = build_powers_of_ten();
 
 // Returns the position after the number, or p when the text is not plain.
 // The digits are read eight at a time (read_plain_digits), which stops
@@ -102,10 +89,10 @@ const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, doub
     const uint32_t fraction = all.count - whole.count;
     static_assert(max_length_digits <= 18, "read_plain_digits counts up to 18 digits");
     if (fraction > max_length_fraction_digits || all.count > max_length_digits) return p;
-    if (all.value > max_exact_integer) return p;
+    if (all.value > exact_double_integer_limit) return p;
     const uint8_t* q = all.end;
     if (q < line_end && (*q == 'e' || *q == 'E')) return p;
-    const double v = static_cast<double>(all.value) / powers_of_ten[fraction];
+    const double v = static_cast<double>(all.value) / exact_powers_of_ten[fraction];
     if (v > max_slider_length) return p;
     value = v;
     return q;

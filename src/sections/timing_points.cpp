@@ -57,37 +57,6 @@ static_assert(fast_path_read_ahead <= QUARN_PADDING);
 constexpr int comma_search_read_ahead = 31;
 static_assert(comma_search_read_ahead <= QUARN_PADDING);
 
-template <typename T, size_t N>
-struct power_table {
-    T value[N];
-};
-
-// 10^0 .. 10^13 as doubles: all exact (doubles hold powers of ten exactly up
-// to 10^22), so m / 10^f is one correctly rounded division.
-constexpr auto exact_powers_of_ten = [] {
-    power_table<double, 14> t{};
-    double p = 1.0;
-    for (double& v : t.value) {
-        v = p;
-        p *= 10.0;
-    }
-    return t;
-}();
-
-// 10^0 .. 10^8 as integers, to scale the digit runs of a beat length.
-constexpr auto integer_powers_of_ten = [] {
-    power_table<uint64_t, 9> t{};
-    uint64_t p = 1;
-    for (uint64_t& v : t.value) {
-        v = p;
-        p *= 10;
-    }
-    return t;
-}();
-
-// Integers up to 2^53 convert to double exactly.
-constexpr uint64_t exact_integer_limit = uint64_t{1} << 53;
-
 inline uint64_t load_le64(const uint8_t* p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
@@ -242,12 +211,12 @@ timing_line_result fast_timing_line(const timing_line_block& block, int32_t time
     tp.beat_length = negative ? -magnitude : magnitude;
     if (frac_digits != 0) {
         const uint32_t head = frac_digits < 8 ? frac_digits : 8;
-        mantissa = mantissa * integer_powers_of_ten.value[head] + digits8(p + point + 1, head);
+        mantissa = mantissa * integer_powers_of_ten[head] + digits8(p + point + 1, head);
         if (frac_digits > 8)
-            mantissa = mantissa * integer_powers_of_ten.value[frac_digits - 8] +
+            mantissa = mantissa * integer_powers_of_ten[frac_digits - 8] +
                        digits8(p + point + 9, frac_digits - 8);
-        if (mantissa <= exact_integer_limit) {
-            magnitude = static_cast<double>(mantissa) / exact_powers_of_ten.value[frac_digits];
+        if (mantissa <= exact_double_integer_limit) {
+            magnitude = static_cast<double>(mantissa) / exact_powers_of_ten[frac_digits];
             tp.beat_length = negative ? -magnitude : magnitude;
         } else if (convert_decimal(p + field2, p + field2_end, &tp.beat_length) != p + field2_end) {
             return declined;  // the field's text, sign included, must convert up to the comma

@@ -8,8 +8,10 @@
 // key's whole value is an acceptable number.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +20,28 @@
 #include "text/chars.h"
 
 namespace quarn {
+
+// The plain-decimal fast paths read the digits of a number as one integer m
+// and the count k of its fraction digits. Integers up to 2^53 and powers of
+// ten up to 10^22 are exact doubles, so for m <= 2^53 and k <= 18 the value is
+// one correctly rounded division m / 10^k: what fast_float gives for the text.
+inline constexpr uint64_t exact_double_integer_limit = uint64_t{1} << 53;
+
+// 10^0 .. 10^18, built by repeated multiplication by ten (exact at every step
+// in both types).
+template <typename T>
+constexpr std::array<T, 19> build_powers_of_ten() {
+    std::array<T, 19> powers{};
+    T p = 1;
+    for (T& power : powers) {
+        power = p;
+        p *= 10;
+    }
+    return powers;
+}
+inline constexpr auto exact_powers_of_ten = build_powers_of_ten<double>();
+inline constexpr auto integer_powers_of_ten = build_powers_of_ten<uint64_t>();
+static_assert(exact_powers_of_ten[18] == 1e18 && integer_powers_of_ten[18] == 1000000000000000000ull);
 
 // Eight digits at a time. Both fast paths load eight bytes into a 64-bit word
 // (byte 0 of the text in bits 0-7), find how many leading bytes are digits
@@ -65,8 +89,6 @@ inline uint32_t digits_value(uint64_t w, uint32_t n) {
     x = ((x & pair_mask) * mul_high + ((x >> 16) & pair_mask) * mul_low) >> 32;
     return static_cast<uint32_t>(x);
 }
-
-inline constexpr uint64_t pow10_u64[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 }  // namespace digit_words
 
@@ -126,7 +148,7 @@ inline plain_digits read_plain_digits(const uint8_t* p, const uint8_t* last, uin
         if (n == 0) break;
         count += n;
         if (count > 18) return {nullptr, 0, 0};
-        value = value * digit_words::pow10_u64[n] + digit_words::digits_value(w, n);
+        value = value * integer_powers_of_ten[n] + digit_words::digits_value(w, n);
         p += n;
         if (n < 8) break;
     }
@@ -156,10 +178,8 @@ inline const uint8_t* plain_decimal_double(const uint8_t* p, const uint8_t* last
     }
     if (all.count == 0) return nullptr;
     if (all.end < last && (*all.end == 'e' || *all.end == 'E')) return nullptr;
-    if (all.value > (uint64_t{1} << 53)) return nullptr;
-    constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    const double magnitude = static_cast<double>(all.value) / pow10[all.count - integer.count];
+    if (all.value > exact_double_integer_limit) return nullptr;
+    const double magnitude = static_cast<double>(all.value) / exact_powers_of_ten[all.count - integer.count];
     *out = negative ? -magnitude : magnitude;
     return all.end;
 }
