@@ -21,23 +21,38 @@ constexpr size_t canary_elements = 2;
 
 size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
-// An input placed between inaccessible pages. With end_aligned the 64 padding
+struct guarded_mapping {
+    uint8_t* base;  // the mapping, leading guard page included
+    size_t size;
+    uint8_t* data;  // where the input was copied
+};
+
+// Copies `input` between inaccessible pages. With end_aligned the 64 padding
 // bytes end exactly at the trailing guard page; otherwise the input starts
 // exactly after the leading guard page.
+guarded_mapping map_between_guard_pages(std::string_view input, bool end_aligned) {
+    const size_t page = page_size();
+    const size_t body = (input.size() + padding + page - 1) / page * page;
+    const size_t size = body + 2 * page;
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
+    auto* base = static_cast<uint8_t*>(mapped);
+    mprotect(base, page, PROT_NONE);
+    mprotect(base + page + body, page, PROT_NONE);
+    uint8_t* data = end_aligned ? base + page + body - padding - input.size() : base + page;
+    std::memset(base + page, 0xEE, body);  // bytes beyond the padding, when any, are hostile too
+    if (!input.empty()) std::memcpy(data, input.data(), input.size());
+    return {base, size, data};
+}
+
+// An input placed between inaccessible pages (see map_between_guard_pages).
 class guarded_region {
 public:
     guarded_region(std::string_view input, bool end_aligned) {
-        const size_t page = page_size();
-        const size_t body = (input.size() + padding + page - 1) / page * page;
-        size_ = body + 2 * page;
-        void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
-        base_ = static_cast<uint8_t*>(base);
-        mprotect(base_, page, PROT_NONE);
-        mprotect(base_ + page + body, page, PROT_NONE);
-        data_ = end_aligned ? base_ + page + body - padding - input.size() : base_ + page;
-        std::memset(base_ + page, 0xEE, body);  // bytes beyond the padding, when any, are hostile too
-        if (!input.empty()) std::memcpy(data_, input.data(), input.size());
+        const guarded_mapping m = map_between_guard_pages(input, end_aligned);
+        base_ = m.base;
+        size_ = m.size;
+        data_ = m.data;
         length_ = input.size();
     }
     ~guarded_region() { munmap(base_, size_); }
@@ -58,17 +73,10 @@ private:
 }  // namespace
 
 guarded_bytes::guarded_bytes(std::string_view bytes, uint8_t fill) {
-    const size_t page = page_size();
-    const size_t body = (bytes.size() + padding + page - 1) / page * page;
-    mapped_ = body + 2 * page;
-    void* base = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
-    base_ = static_cast<uint8_t*>(base);
-    mprotect(base_, page, PROT_NONE);
-    mprotect(base_ + page + body, page, PROT_NONE);
-    data_ = base_ + page + body - padding - bytes.size();
-    std::memset(base_ + page, 0xEE, body);
-    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+    const guarded_mapping m = map_between_guard_pages(bytes, true);
+    base_ = m.base;
+    mapped_ = m.size;
+    data_ = m.data;
     length_ = bytes.size();
     fill_padding(fill);
 }
