@@ -25,6 +25,7 @@ namespace {
 
 using namespace quarn;
 using quarn::test::cat;
+using quarn::test::expect_side_counts_restored;
 using quarn::test::guarded_bytes;
 using quarn::test::line_end_of;
 using quarn::test::padding_fills;
@@ -108,9 +109,7 @@ void check_slider_counts(std::string_view list_text, int32_t version, bool list_
     EXPECT_EQ(ok, list_ok) << text;
     EXPECT_TRUE(a.canaries_intact()) << text;
     if (!ok) {
-        EXPECT_EQ(a.counts.control_points, before.control_points) << text;
-        EXPECT_EQ(a.counts.slider_segments, before.slider_segments) << text;
-        EXPECT_EQ(a.counts.sliders, before.sliders) << text;
+        expect_side_counts_restored(a.counts, before, text);
         EXPECT_EQ(fields.slider_index, -1) << text;
         return;
     }
@@ -286,11 +285,7 @@ TEST(ControlPoints, CapacitiesRejectTheSliderAndRollBack) {
             EXPECT_LE(a.counts.control_points, c.point_capacity);
             EXPECT_LE(a.counts.slider_segments, c.segment_capacity);
             EXPECT_LE(a.counts.sliders, c.slider_capacity);
-            if (!ok) {
-                EXPECT_EQ(a.counts.control_points, before.control_points);
-                EXPECT_EQ(a.counts.slider_segments, before.slider_segments);
-                EXPECT_EQ(a.counts.sliders, before.sliders);
-            }
+            if (!ok) expect_side_counts_restored(a.counts, before, c.text);
         }
     }
 }

@@ -6,13 +6,11 @@
 // first CR or LF of the text.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "engine/parse_state.h"
 #include "harness/guarded_input.h"
@@ -24,6 +22,7 @@ namespace {
 
 using namespace quarn;
 using quarn::test::cat;
+using quarn::test::expect_side_counts_restored;
 using quarn::test::guarded_bytes;
 using quarn::test::line_end_of;
 using quarn::test::padding_fills;
@@ -77,9 +76,7 @@ std::string read_rest(uint32_t type, std::string_view rest, int32_t version = 14
             }
         } else {
             // A rejected line leaves nothing counted in the side arrays.
-            EXPECT_EQ(a.counts.control_points, before.control_points) << rest;
-            EXPECT_EQ(a.counts.slider_segments, before.slider_segments) << rest;
-            EXPECT_EQ(a.counts.sliders, before.sliders) << rest;
+            expect_side_counts_restored(a.counts, before, rest);
         }
         EXPECT_TRUE(a.canaries_intact()) << rest;
         if (outcome.empty()) outcome = s;

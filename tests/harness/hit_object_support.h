@@ -4,9 +4,12 @@
 // with canary bytes past their capacity.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/parse_state.h"
@@ -77,5 +80,14 @@ struct side_arrays {
     }
     const slider& slider_at(uint64_t i) const { return reinterpret_cast<const slider*>(sliders.data())[i]; }
 };
+
+// A rejected slider (or line) takes back every point and segment it wrote:
+// the side array counts are where they were before it.
+inline void expect_side_counts_restored(const hit_object_counters& now, const hit_object_counters& before,
+                                        std::string_view what) {
+    EXPECT_EQ(now.control_points, before.control_points) << what;
+    EXPECT_EQ(now.slider_segments, before.slider_segments) << what;
+    EXPECT_EQ(now.sliders, before.sliders) << what;
+}
 
 }  // namespace quarn::test
