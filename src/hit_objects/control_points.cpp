@@ -230,16 +230,9 @@ struct list_reader {
     // segment starts at that point.
     const uint8_t* read_letter(const uint8_t* s, segment_state& segments) {
         const uint8_t letter = s[1];
-        const uint8_t* p = s + 2;
-        uint32_t degree = 0;
-        if (letter == 'B' && p < line_end && is_digit(*p)) {
-            int64_t value = 0;
-            const uint8_t* q = parse_integer(p, line_end, &value);
-            if (q == p || value < 1 || value > 2147483647) return nullptr;
-            degree = static_cast<uint32_t>(value);
-            p = q;
-        }
-        if (p >= line_end || *p != '|') return nullptr;
+        uint32_t degree;
+        const uint8_t* p = read_curve_degree(letter, s + 2, line_end, degree);
+        if (p == nullptr || p >= line_end || *p != '|') return nullptr;
         p = read_one_point(p);
         if (p == nullptr || !write_segment(map, counts, segments)) return nullptr;
         segments.start = counts.control_points - 1;

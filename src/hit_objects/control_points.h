@@ -22,6 +22,8 @@
 
 #include "engine/parse_state.h"
 #include "quarn_engine.h"
+#include "text/chars.h"
+#include "text/integers.h"
 
 namespace quarn {
 
@@ -94,6 +96,22 @@ constexpr point_mask point_pair_mask(const point_mask& first, const point_mask& 
 }
 
 // ---- segments ----------------------------------------------------------------
+
+// The degree that may follow a 'B' curve letter, the slider's own or one
+// inside the list: digits read by parse_integer (with the white space after
+// them), from 1 to 2147483647. `p` is the byte after the letter. Returns the
+// position after the degree, or p when there is none (degree 0), or nullptr
+// when it is out of range.
+inline const uint8_t* read_curve_degree(uint8_t letter, const uint8_t* p, const uint8_t* line_end,
+                                        uint32_t& degree) {
+    degree = 0;
+    if (letter != 'B' || p >= line_end || !is_digit(*p)) return p;
+    int64_t value = 0;
+    const uint8_t* q = parse_integer(p, line_end, &value);
+    if (q == p || value < 1 || value > 2147483647) return nullptr;
+    degree = static_cast<uint32_t>(value);
+    return q;
+}
 
 // The state of the segment being read, for one slider line.
 struct segment_state {

@@ -143,18 +143,11 @@ bool read_slider_path(beatmap& map, hit_object_counters& counts, const uint8_t* 
                       const delimiter_vectors& delimiters, extended_fields& fields, uint64_t first_point,
                       uint64_t first_segment) {
     const uint8_t curve_type = *pos;
-    const uint8_t* p = pos + 1;
 
     // The first segment's degree, written right after 'B'.
-    uint32_t degree = 0;
-    if (curve_type == 'B' && p < line_end && is_digit(*p)) {
-        int64_t value = 0;
-        const uint8_t* q = parse_integer(p, line_end, &value);
-        if (q == p || value < 1 || value > 2147483647) return false;
-        degree = static_cast<uint32_t>(value);
-        p = q;
-    }
-    if (p == line_end) return false;
+    uint32_t degree;
+    const uint8_t* p = read_curve_degree(curve_type, pos + 1, line_end, degree);
+    if (p == nullptr || p == line_end) return false;
 
     segment_state segments;
     const point_list_result list =
