@@ -113,6 +113,12 @@ TEST(RecordChecks, EveryBrokenInvariantIsReported) {
          "sliders count differs"},
         {"stray control points", [](parse_outcome& o) { o.after.control_points.count = 5; },
          "control_points count differs"},
+        {"unrequested field", [](parse_outcome& o) { o.flags &= ~QUARN_PARSE_METADATA; }, "not requested changed title"},
+        {"unrequested array", [](parse_outcome& o) { o.flags &= ~QUARN_PARSE_HIT_OBJECTS; },
+         "not requested changed fast_path_count"},
+        {"unrequested approach rate",
+         [](parse_outcome& o) { o.flags &= ~QUARN_PARSE_DIFFICULTY; o.after.approach_rate = 1.0; },
+         "approach_rate"},
     };
     for (const corruption& c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,6 +104,7 @@ struct parse_outcome {
     std::string damaged_canaries;                // names of arrays written past their capacity
     const uint8_t* input = nullptr;
     uint64_t length = 0;
+    uint32_t flags = 0;
 
     template <typename T>
     const T* array(size_t i) const {
@@ -159,6 +160,7 @@ inline parse_outcome run_parse(parse_function parse, const fuzz_case& c, const u
     storage.bind(o.after, c);
     o.before = o.after;
     o.input = input;
+    o.flags = c.flags;
     o.length = length;
     parse(input, length, &o.after, c.flags);
     storage.collect(o);

@@ -11,7 +11,10 @@
 //     junction points;
 //   - enumerated fields hold one of their values, bools are 0 or 1;
 //   - the four counters never shrink, and every stored hit object was decoded
-//     by one of the two paths.
+//     by one of the two paths;
+//   - a section that was not requested leaves its fields as the caller set
+//     them and its arrays empty (approach_rate and circle_size follow the
+//     final rules from the caller's values).
 #pragma once
 
 #include <cmath>
@@ -42,6 +45,58 @@ inline bool is_bool(const void* p) {
 
 inline bool is_curve_letter(uint8_t c) { return c == 'B' || c == 'C' || c == 'L' || c == 'P'; }
 
+template <typename T>
+bool unchanged(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Fields and arrays of the sections that `flags` did not ask for: the first
+// one that parse changed, or nullptr.
+inline const char* touched_unrequested(const beatmap& m, const beatmap& b, uint32_t flags) {
+#define QUARN_SAME(field) \
+    if (!unchanged(m.field, b.field)) return #field;
+    if (!(flags & QUARN_PARSE_GENERAL)) {
+        QUARN_SAME(audio_filename) QUARN_SAME(audio_lead_in) QUARN_SAME(preview_time) QUARN_SAME(countdown)
+        QUARN_SAME(sample_set) QUARN_SAME(sample_volume) QUARN_SAME(stack_leniency) QUARN_SAME(mode)
+        QUARN_SAME(letterbox_in_breaks) QUARN_SAME(widescreen_storyboard) QUARN_SAME(epilepsy_warning)
+        QUARN_SAME(special_style) QUARN_SAME(use_skin_sprites) QUARN_SAME(samples_match_playback_rate)
+        QUARN_SAME(countdown_offset) QUARN_SAME(overlay_position) QUARN_SAME(skin_preference)
+    }
+    if (!(flags & QUARN_PARSE_EDITOR)) {
+        QUARN_SAME(bookmarks) QUARN_SAME(distance_spacing) QUARN_SAME(beat_divisor) QUARN_SAME(grid_size)
+        QUARN_SAME(timeline_zoom)
+        if (m.velocity_presets.count != 0) return "velocity_presets";
+    }
+    if (!(flags & QUARN_PARSE_METADATA)) {
+        QUARN_SAME(title) QUARN_SAME(title_unicode) QUARN_SAME(artist) QUARN_SAME(artist_unicode) QUARN_SAME(creator)
+        QUARN_SAME(version) QUARN_SAME(source) QUARN_SAME(tags) QUARN_SAME(beatmap_id) QUARN_SAME(beatmap_set_id)
+    }
+    if (!(flags & QUARN_PARSE_DIFFICULTY)) {
+        QUARN_SAME(hp_drain_rate) QUARN_SAME(overall_difficulty) QUARN_SAME(slider_multiplier)
+        QUARN_SAME(slider_tick_rate)
+        if (!unchanged(m.approach_rate, b.overall_difficulty)) return "approach_rate (not the caller's overall_difficulty)";
+        double clamped = b.circle_size;
+        const double low = m.mode == 3 ? 1.0 : 0.0, high = m.mode == 3 ? 18.0 : 10.0;
+        if (clamped > high) clamped = high;
+        if (clamped < low) clamped = low;
+        if (!unchanged(m.circle_size, clamped)) return "circle_size (not the caller's value clamped)";
+    }
+    if (!(flags & QUARN_PARSE_EVENTS)) {
+        QUARN_SAME(background_file) QUARN_SAME(video_file) QUARN_SAME(ignored_event_line_count)
+        if (m.breaks.count != 0) return "breaks";
+    }
+    if (!(flags & QUARN_PARSE_TIMING_POINTS) && m.timing_points.count != 0) return "timing_points";
+    if (!(flags & QUARN_PARSE_COLOURS) && m.combo_colours.count != 0) return "combo_colours";
+    if (!(flags & QUARN_PARSE_HIT_OBJECTS)) {
+        QUARN_SAME(fast_path_count) QUARN_SAME(general_path_count)
+        if (m.hit_objects.count != 0 || m.sliders.count != 0 || m.slider_segments.count != 0 ||
+            m.control_points.count != 0)
+            return "the hit object arrays";
+    }
+#undef QUARN_SAME
+    return nullptr;
+}
+
 inline std::string at(const char* what, size_t i, const char* rule) {
     return std::string(what) + "[" + std::to_string(i) + "]: " + rule;
 }
@@ -61,6 +116,9 @@ inline std::string check_invariants(const parse_outcome& o) {
         if (array_of(m, i)->data != array_of(b, i)->data)
             return std::string(array_name[i]) + ": the storage pointer was changed";
     }
+
+    if (const char* field = touched_unrequested(m, b, o.flags))
+        return std::string("a section that was not requested changed ") + field;
 
     std::string bad;
     beatmap copy = m;
