@@ -12,14 +12,15 @@
 # A finding becomes a regression case (raw bytes inline in a test named after
 # it) and, with its settings bytes, a file in fuzz/corpus/parse.
 #
-# MERGE=1 afterwards adds to fuzz/corpus/parse only those grown-corpus
-# inputs that reach new coverage (keep the corpus a few hundred KB).
+# MERGE=1 afterwards adds to fuzz/corpus/parse those grown-corpus inputs of at
+# most 1 KB that reach edges the seeds do not (edges only, not hit counts, so
+# that the corpus stays a few hundred KB), named fuzzed-<hash>.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 minutes=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse)
+[ ${#targets[@]} -gt 0 ] || targets=(parse backends)
 dir=build/fuzz-long
 seeds=fuzz/corpus/parse
 
@@ -42,10 +43,16 @@ for t in "${targets[@]}"; do
   else
     status=1
     echo "   FINDING after $(( SECONDS - start )) s; log $work.log, inputs in $work/artifacts:" >&2
-    grep -E 'ERROR|parse_fuzzer:|SUMMARY' "$work.log" | head -n 5 >&2
+    grep -E 'ERROR|_fuzzer:|SUMMARY' "$work.log" | head -n 5 >&2
   fi
   if [ "${MERGE:-0}" = 1 ]; then
-    "$fuzzer" -merge=1 "$seeds" "$work/corpus" >/dev/null 2>&1
+    "$fuzzer" -merge=1 -use_counters=0 -max_len=1024 "$seeds" "$work/corpus" >/dev/null 2>&1
+    for f in "$seeds"/*; do  # libFuzzer names what it adds by its SHA-1
+      case ${f##*/} in
+        generated-*|example-*|fuzzed-*) ;;
+        *) mv "$f" "$seeds/fuzzed-$(basename "$f" | cut -c1-16)" ;;
+      esac
+    done
     echo "   merged: $seeds now $(du -sb "$seeds" | cut -f1) bytes"
   fi
 done
