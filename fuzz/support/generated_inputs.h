@@ -312,8 +312,8 @@ inline std::vector<generated_input> generated_inputs(bool small = false) {
         uint8_t nan_circle_size[settings_bytes];
         for (size_t i = 0; i < settings_bytes; ++i) nan_circle_size[i] = full[i];
         nan_circle_size[7] = 0x0C;
-        out.push_back({"special-values", gen::with_settings(nan_circle_size, text)});
-        out.push_back({"special-values-version-4", gen::with_settings(settings_with(1, 15), "osu file format v4\n" + text.substr(21))});
+        out.push_back({"unusual-values", gen::with_settings(nan_circle_size, text)});
+        out.push_back({"unusual-values-version-4", gen::with_settings(settings_with(1, 15), "osu file format v4\n" + text.substr(21))});
     }
     // Truncations: a map cut at each of its last 80 bytes, so that lines and
     // fields end at every offset before the padding.
