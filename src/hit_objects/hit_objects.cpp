@@ -48,12 +48,28 @@ constexpr uint32_t spinner_bit = QUARN_HIT_SPINNER;
 inline bool is_spinner(uint32_t type) { return (type & (circle_bit | slider_bit | spinner_bit)) == spinner_bit; }
 
 // ---------------------------------------------------------------------------
-// Line ends. The first 16 bytes hold the break of short lines; longer lines
-// continue in 32-byte blocks. A break found at or past the input end never
-// counts: the line then runs to the end.
+// The window. Both the line-end search and the fast path look at the 32 bytes
+// at the line start, so they are loaded once per line.
 
-// The first load reads 16 bytes at a line start before the end, every later
-// block 32 bytes from a position before the end: at most 31 bytes past it.
+// The window is loaded whole from a line start before the input end.
+constexpr int window_read_ahead = 31;
+static_assert(window_read_ahead <= QUARN_PADDING);
+
+struct line_window {
+    simd::u8x16 first;   // bytes 0..15 from the line start
+    simd::u8x16 second;  // bytes 16..31
+};
+
+inline line_window load_window(const uint8_t* line) { return {simd::load(line), simd::load(line + 16)}; }
+
+// ---------------------------------------------------------------------------
+// Line ends. The first 16 bytes hold the break of short lines, the window's
+// second half that of typical lines; longer lines continue in 32-byte blocks.
+// A break found at or past the input end never counts: the line then runs to
+// the end.
+
+// Every block after the window is loaded from a position before the end: at
+// most 31 bytes past it.
 constexpr int line_end_read_ahead = 31;
 static_assert(line_end_read_ahead <= QUARN_PADDING);
 
@@ -67,13 +83,14 @@ inline uint32_t line_break_mask32(const uint8_t* p) {
            (simd::bitmask16(simd::line_break_lanes(simd::load(p + 16))) << 16);
 }
 
-inline line_bounds find_line_end(const uint8_t* pos, const uint8_t* end) {
+inline line_bounds find_line_end(const line_window& window, const uint8_t* pos, const uint8_t* end) {
     const uint8_t* brk = end;
-    const uint32_t first = simd::first_set_lane(simd::line_break_lanes(simd::load(pos)));
-    if (first < 16) {
-        brk = pos + first;
+    uint32_t index = simd::first_set_lane(simd::line_break_lanes(window.first));
+    if (index == 16) index = 16 + simd::first_set_lane(simd::line_break_lanes(window.second));
+    if (index < 32) {
+        brk = pos + index;
     } else {
-        for (const uint8_t* block = pos + 16; block < end; block += 32) {
+        for (const uint8_t* block = pos + 32; block < end; block += 32) {
             const uint32_t m = line_break_mask32(block);
             if (m != 0) {
                 brk = block + bits::lowest(m);
@@ -95,10 +112,6 @@ inline line_bounds find_line_end(const uint8_t* pos, const uint8_t* end) {
 // a ',' or a zero byte. Bytes past the input end count as zero bytes: they are
 // non-digits and never commas.
 
-// The window is loaded whole from a line start before the input end.
-constexpr int fast_window_read_ahead = 31;
-static_assert(fast_window_read_ahead <= QUARN_PADDING);
-
 // The commonest shape, "ddd,ddd,ddddd,d,d" (entry 504), and the same with a
 // six-digit time (entry 510), are told by comparing the masks with constants.
 constexpr uint32_t shape_504_n = 0x2A088, shape_504_n_bits = 0x3FFFF;  // separators 3, 7, 13, 15, 17
@@ -108,10 +121,11 @@ constexpr uint32_t shape_510_c = 0x14088, shape_510_c_bits = 0x1FFFF;
 
 constexpr uint64_t time_limit = uint64_t{1} << 31;
 
-inline bool try_fast_path(const uint8_t* line, const uint8_t* line_end, const uint8_t* input_end,
-                          const delimiter_vectors& delimiters, const digit_weights& weights, fast_leading_fields& out) {
-    const simd::u8x16 first = simd::load(line);
-    const simd::u8x16 second = simd::load(line + 16);
+inline bool try_fast_path(const line_window& window, const uint8_t* line, const uint8_t* line_end,
+                          const uint8_t* input_end, const delimiter_vectors& delimiters, const digit_weights& weights,
+                          fast_leading_fields& out) {
+    const simd::u8x16 first = window.first;
+    const simd::u8x16 second = window.second;
     uint32_t n = simd::bitmask16(simd::non_digit_lanes(first)) |
                  (simd::bitmask16(simd::non_digit_lanes(second)) << 16);
     uint32_t c = simd::bitmask16(simd::eq(first, delimiters.comma)) |
@@ -157,11 +171,11 @@ inline bool try_fast_path(const uint8_t* line, const uint8_t* line_end, const ui
     if (rest != line_end && ((c >> p5) & 1) == 0 && *rest != 0) return false;
 
     const leading_field_masks& masks = leading_field_table[entry];
-    const digit_window window = make_digit_window(first, second, delimiters.zero);
+    const digit_window digits = make_digit_window(first, second, delimiters.zero);
     alignas(16) uint32_t a[4];
     alignas(16) uint32_t b[4];
-    simd::store(a, gather_digit_groups(window, simd::load(masks.a), weights));
-    simd::store(b, gather_digit_groups(window, simd::load(masks.b), weights));
+    simd::store(a, gather_digit_groups(digits, simd::load(masks.a), weights));
+    simd::store(b, gather_digit_groups(digits, simd::load(masks.b), weights));
     // Up to ten time digits: groups 1, 2, 3 of mask B hold 2 + 4 + 4 of them.
     const uint64_t time = uint64_t{b[1]} * 100000000u + uint64_t{b[2]} * 10000u + b[3];
     if (time >= time_limit) return false;  // the general path rejects it
@@ -318,7 +332,8 @@ const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, con
             ++pos;
             continue;
         }
-        const line_bounds line = find_line_end(pos, end);
+        const line_window window = load_window(pos);
+        const line_bounds line = find_line_end(window, pos, end);
         const uint64_t sliders_before = counts.sliders;
         const uint64_t segments_before = counts.slider_segments;
         const uint64_t points_before = counts.control_points;
@@ -326,7 +341,7 @@ const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, con
         hit_object element;
         bool ok;
         fast_leading_fields fast;
-        if (try_fast_path(pos, line.end, end, delimiters, weights, fast)) {
+        if (try_fast_path(window, pos, line.end, end, delimiters, weights, fast)) {
             ++fast_lines;
             ok = read_fast_line_rest(map, counts, pos, line.end, fast, delimiters, element);
         } else {
@@ -367,7 +382,7 @@ const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, con
 
 bool decode_fast_leading_fields(const uint8_t* line, const uint8_t* line_end, const uint8_t* input_end,
                                 const delimiter_vectors& delimiters, fast_leading_fields& out) {
-    return try_fast_path(line, line_end, input_end, delimiters, make_digit_weights(), out);
+    return try_fast_path(load_window(line), line, line_end, input_end, delimiters, make_digit_weights(), out);
 }
 
 hit_object_line read_hit_object_line(beatmap& map, hit_object_counters& counts, const uint8_t* line,
@@ -375,7 +390,7 @@ hit_object_line read_hit_object_line(beatmap& map, hit_object_counters& counts, 
                                      const delimiter_vectors& delimiters, bool try_fast) {
     hit_object_line result{line_path::none, false, unfinished_element(0.0f, 0.0f, 0, 0, 0.0)};
     fast_leading_fields fast;
-    if (try_fast && try_fast_path(line, line_end, input_end, delimiters, make_digit_weights(), fast)) {
+    if (try_fast && try_fast_path(load_window(line), line, line_end, input_end, delimiters, make_digit_weights(), fast)) {
         result.path = line_path::fast;
         result.ok = read_fast_line_rest(map, counts, line, line_end, fast, delimiters, result.element);
         return result;
