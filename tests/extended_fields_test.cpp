@@ -263,7 +263,7 @@ TEST(ExtendedFields, PlainLengthsEqualTheGeneralReader) {
     // Short plain decimals are converted in place; the value must be the
     // correctly rounded one, and the bound the same, for every digit count.
     std::mt19937 rng(7);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         std::string number;
         const int whole = 1 + static_cast<int>(rng() % 9);
         const int fraction = static_cast<int>(rng() % 16) - 1;  // -1: no '.'
@@ -271,12 +271,17 @@ TEST(ExtendedFields, PlainLengthsEqualTheGeneralReader) {
         if (rng() % 3 == 0) number[0] = '0';
         if (fraction >= 0) number += ".";
         for (int k = 0; k < fraction; ++k) number += static_cast<char>('0' + rng() % 10);
-        const double want = std::strtod(number.c_str(), nullptr);
-        const std::string rest = cat(",L|1:1,1,", number, rng() % 2 ? ",0,0:0" : "");
+        // What follows the number: nothing, more fields, white space, an
+        // exponent (the general reader's case), or a line break with digits
+        // behind it that must not be taken for more of the number.
+        static constexpr const char* endings[] = {"", ",0,0:0", " ,0", "e2", "\r\n12345678901234567890"};
+        const std::string ending = endings[rng() % 5];
+        const double want = std::strtod(cat(number, ending[0] == 'e' ? ending : "").c_str(), nullptr);
+        const std::string rest = cat(",L|1:1,1,", number, ending);
         guarded_bytes in(rest, '9');
         side_arrays a(14);
         extended_fields fields;
-        const bool ok = read_extended_fields(a.map, a.counts, slider_kind, 0.0, in.begin(), in.end(),
+        const bool ok = read_extended_fields(a.map, a.counts, slider_kind, 0.0, in.begin(), line_end_of(in),
                                              make_delimiter_vectors(), fields);
         ASSERT_EQ(ok, want <= 131072.0) << number;
         if (ok) {

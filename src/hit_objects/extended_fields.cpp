@@ -13,8 +13,10 @@
 #include <cstring>
 
 #include "hit_objects/control_points.h"
+#include "hit_objects/digit_groups.h"
 #include "hit_objects/extended_fields.h"
 #include "simd/search.h"
+#include "simd/vec128.h"
 #include "text/chars.h"
 #include "text/decimals.h"
 #include "text/integers.h"
@@ -78,7 +80,7 @@ constexpr uint32_t max_length_digits = 18;
 // Returns the position after the number, or p when the text is not plain.
 // The digits are read eight at a time (read_plain_digits), which stops
 // counting past 18 digits: more than that fails the rule anyway.
-const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, double& value) {
+const uint8_t* read_plain_length_words(const uint8_t* p, const uint8_t* line_end, double& value) {
     const plain_digits whole = read_plain_digits(p, line_end, 0, 0);
     if (whole.end == nullptr || whole.count == 0 || whole.count > max_length_integer_digits) return p;
     plain_digits all = whole;
@@ -96,6 +98,56 @@ const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, doub
     if (v > max_slider_length) return p;
     value = v;
     return q;
+}
+
+// The same rule over the 16 bytes at p, which hold nearly every length
+// ("104.999996795654" is 16 bytes). A non-digit mask gives the integer digits
+// and, after a '.', the fraction digits; one shuffle drops the '.' and
+// right-aligns all digits, and the digit combining turns them into four groups
+// of four. A number that may continue past the 16 bytes goes to the word
+// reader above.
+constexpr int length_window_read_ahead = 15;
+static_assert(length_window_read_ahead <= QUARN_PADDING);
+
+const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, double& value) {
+    alignas(16) static constexpr uint8_t lane_numbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const uint64_t avail = static_cast<uint64_t>(line_end - p);
+    const simd::u8x16 bytes = simd::load(p);
+    // Bit 16 stands for "no non-digit in the window"; bytes past the line end
+    // count as non-digits.
+    uint32_t non_digits = simd::bitmask16(simd::non_digit_lanes(bytes)) | 0x10000u;
+    if (avail < 16) non_digits |= ~uint32_t{0} << avail;
+    const uint32_t whole = static_cast<uint32_t>(std::countr_zero(non_digits));
+    if (whole == 0 || whole > max_length_integer_digits) return p;
+    uint32_t end = whole;
+    uint32_t fraction = 0;
+    if (whole < avail && p[whole] == '.') {
+        end = static_cast<uint32_t>(std::countr_zero(non_digits & (~uint32_t{0} << (whole + 1))));
+        if (end == 16 && avail > 16) return read_plain_length_words(p, line_end, value);
+        fraction = end - whole - 1;
+    }
+    if (fraction > max_length_fraction_digits) return p;
+    if (end < avail && (p[end] == 'e' || p[end] == 'E')) return p;
+
+    // Output lane k takes digit k - (16 - n) of the n digits; the last
+    // `fraction` lanes hold fraction digits, which sit one byte further on,
+    // past the '.'. Lanes before the first digit wrap to indices of 240 and
+    // above, which select nothing.
+    const uint32_t digits = whole + fraction;
+    const simd::u8x16 lanes = simd::load(lane_numbers);
+    const simd::u8x16 integer_lanes = simd::lt(lanes, simd::splat(static_cast<uint8_t>(16 - fraction)));
+    const simd::u8x16 source = simd::add(simd::add(lanes, simd::splat(static_cast<uint8_t>(digits - 16))),
+                                         simd::bit_andnot(simd::splat(1), integer_lanes));
+    const simd::u8x16 values = simd::sub(bytes, simd::splat('0'));
+    const simd::u8x16 aligned = simd::lookup32(values, values, source);
+    alignas(16) uint32_t groups[4];
+    simd::store(groups, combine_digit_groups(aligned, make_digit_weights()));
+    const uint64_t all = ((uint64_t{groups[0]} * 10000 + groups[1]) * 10000 + groups[2]) * 10000 + groups[3];
+    if (all > exact_double_integer_limit) return p;
+    const double v = static_cast<double>(all) / exact_powers_of_ten[fraction];
+    if (v > max_slider_length) return p;
+    value = v;
+    return p + end;
 }
 
 // The length field: the number and the white space after it. Returns p when
