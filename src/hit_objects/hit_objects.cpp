@@ -212,13 +212,15 @@ inline bool read_fast_line_rest(beatmap& map, hit_object_counters& counts, const
                                 const delimiter_vectors& delimiters, hit_object& element) {
     element = unfinished_element(f.x, f.y, f.type, f.hit_sound, f.time);
     const uint8_t* rest = line + f.rest;
-    extended_fields fields;
     if (f.type & circle_bit) {
         if (rest == line_end) return true;
         if (line_end - rest == 9 && *rest == ',' && is_plain_hit_sample(rest + 1)) {
             element.hit_sample = {rest + 1, 8};
             return true;
         }
+    }
+    extended_fields fields;
+    if (f.type & circle_bit) {
         if (!read_extended_fields(map, counts, f.type, f.time, rest, line_end, delimiters, fields)) return false;
     } else if (f.type & slider_bit) {
         if (rest == line_end || *rest != ',') return false;
