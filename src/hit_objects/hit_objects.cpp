@@ -139,6 +139,7 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
 
     uint32_t entry;
     uint32_t p5;
+    bool long_time = false;  // more than eight time digits
     if ((n & shape_504_n_bits) == shape_504_n && (c & shape_504_c_bits) == shape_504_c) {
         entry = 504;
         p5 = 17;
@@ -165,6 +166,7 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
         // p4 <= 22 here, so the shift stays in range.
         if (((n ^ c) & ((uint32_t{2} << p4) - 1)) != 0) return false;
         entry = leading_field_index(wx, wy, wt, wk, wh);
+        long_time = wt > 8;
     }
     // p5 < remaining whenever it is not the line end, so the byte is input.
     const uint8_t* rest = line + p5;
@@ -176,8 +178,10 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     alignas(16) uint32_t b[4];
     simd::store(a, gather_digit_groups(digits, simd::load(masks.a), weights));
     simd::store(b, gather_digit_groups(digits, simd::load(masks.b), weights));
-    // Up to ten time digits: groups 1, 2, 3 of mask B hold 2 + 4 + 4 of them.
-    const uint64_t time = uint64_t{b[1]} * 100000000u + uint64_t{b[2]} * 10000u + b[3];
+    // Up to ten time digits: groups 1, 2, 3 of mask B hold 2 + 4 + 4 of them;
+    // group 1 is empty up to eight digits.
+    uint64_t time = uint64_t{b[2]} * 10000u + b[3];
+    if (long_time) time += uint64_t{b[1]} * 100000000u;
     if (time >= time_limit) return false;  // the general path rejects it
 
     out.x = static_cast<float>(a[0]);
@@ -330,12 +334,12 @@ const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, con
     const uint8_t* section_end = end;  // or the header line that ends the section
     const uint8_t* pos = start;
     while (pos < end) {
-        if (*pos == '\r' || *pos == '\n') {  // empty lines and stray break bytes
+        const line_window window = load_window(pos);
+        const line_bounds line = find_line_end(window, pos, end);
+        if (line.end == pos) {  // empty lines and stray break bytes
             ++pos;
             continue;
         }
-        const line_window window = load_window(pos);
-        const line_bounds line = find_line_end(window, pos, end);
         const uint64_t sliders_before = counts.sliders;
         const uint64_t segments_before = counts.slider_segments;
         const uint64_t points_before = counts.control_points;
