@@ -35,17 +35,6 @@ text_ref text_between(const uint8_t* first, const uint8_t* last) {
     return {first, static_cast<uint64_t>(last - first)};
 }
 
-// 'd:d:d:d:' in the 8 bytes at p, as one word test: XOR with "0:0:0:0:" turns
-// digits into 0..9 and colons into 0, and any other byte into something else.
-static_assert(std::endian::native == std::endian::little, "the 8-byte pattern tests read words little-endian");
-bool is_sample_shape(const uint8_t* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    const uint64_t x = w ^ 0x3A303A303A303A30ull;
-    if ((x & 0xFFF0FFF0FFF0FFF0ull) != 0) return false;  // colons exact, digit bytes below 16
-    return ((x + 0x0006000600060006ull) & 0x0010001000100010ull) == 0;  // digit bytes below 10
-}
-
 // 'd:d' at p (3 bytes).
 bool is_digit_pair(const uint8_t* p) { return is_digit(p[0]) && p[1] == ':' && is_digit(p[2]); }
 

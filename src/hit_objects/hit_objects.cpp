@@ -194,12 +194,6 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     return true;
 }
 
-// The common circle sample "d:d:d:d:".
-inline bool is_plain_hit_sample(const uint8_t* p) {
-    return is_digit(p[0]) && p[1] == ':' && is_digit(p[2]) && p[3] == ':' && is_digit(p[4]) && p[5] == ':' &&
-           is_digit(p[6]) && p[7] == ':';
-}
-
 inline hit_object unfinished_element(float x, float y, uint32_t type, uint32_t hit_sound, double time) {
     return {x, y, type, hit_sound, time, 0.0, -1, 0, 0, {nullptr, 0}};
 }
@@ -218,7 +212,7 @@ inline bool read_fast_line_rest(beatmap& map, hit_object_counters& counts, const
     const uint8_t* rest = line + f.rest;
     if (f.type & circle_bit) {
         if (rest == line_end) return true;
-        if (line_end - rest == 9 && *rest == ',' && is_plain_hit_sample(rest + 1)) {
+        if (line_end - rest == 9 && *rest == ',' && is_sample_shape(rest + 1)) {
             element.hit_sample = {rest + 1, 8};
             return true;
         }
