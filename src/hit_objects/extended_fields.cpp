@@ -93,8 +93,8 @@ const uint8_t* read_plain_length_words(const uint8_t* p, const uint8_t* line_end
 // ("104.999996795654" is 16 bytes). A non-digit mask gives the integer digits
 // and, after a '.', the fraction digits; one shuffle drops the '.' and
 // right-aligns all digits, and the digit combining turns them into four groups
-// of four. A number that may continue past the 16 bytes goes to the word
-// reader above.
+// of four. A number that continues past the 16 bytes goes to the word reader
+// above.
 constexpr int length_window_read_ahead = 15;
 static_assert(length_window_read_ahead <= QUARN_PADDING);
 
@@ -112,7 +112,9 @@ const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, doub
     uint32_t fraction = 0;
     if (whole < avail && p[whole] == '.') {
         end = static_cast<uint32_t>(std::countr_zero(non_digits & (~uint32_t{0} << (whole + 1))));
-        if (end == 16 && avail > 16) return read_plain_length_words(p, line_end, value);
+        // A number of exactly 16 bytes ("104.999996795654") fills the window;
+        // a digit after it means a longer one.
+        if (end == 16 && avail > 16 && is_digit(p[16])) return read_plain_length_words(p, line_end, value);
         fraction = end - whole - 1;
     }
     if (fraction > max_length_fraction_digits) return p;
