@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/allocation_counter.h"
+#include "fuzz/support/allocation_counter.h"
 #include "bench/corpus.h"
 #include "bench/engine_loader.h"
 #include "bench/newline_count.h"
@@ -42,6 +42,9 @@
 namespace {
 
 using namespace quarn::bench;
+using quarn::fuzz::allocations_counted;
+using quarn::fuzz::count_allocations;
+using quarn::fuzz::counts_malloc;
 
 // A file followed by QUARN_PADDING zero bytes, as the library requires.
 struct padded_file {
