@@ -349,6 +349,10 @@ TEST(FastPath, NearMissesMatchTheGeneralPath) {
         {"1,2,2147483647,1,0", true, true},
         {"1,2,2147483648,1,0", false, false},
         {"1,2,4294967296,1,0", false, false},
+        {"1,2222,3,1,0", false, true},               // y of four digits
+        {"1,2,,1,0", false, false},                  // empty fields, each place
+        {"1,2,3,,0", false, false},
+        {"1,2,3,1,", false, false},
         {"1,2,3,1,0 ", false, true},
         {"1,2,3,1,0,", true, true},
         {"1,2,3,1,0,\t", true, false},

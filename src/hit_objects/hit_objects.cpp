@@ -147,25 +147,25 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
         entry = 510;
         p5 = 18;
     } else {
-        // Positions of the five lowest set bits, 32 where missing. Widths are
-        // checked as unsigned differences, so a missing separator fails too.
-        uint32_t m = n;
-        const uint32_t p1 = static_cast<uint32_t>(std::countr_zero(m));
-        m &= m - 1;
-        const uint32_t p2 = static_cast<uint32_t>(std::countr_zero(m));
-        m &= m - 1;
-        const uint32_t p3 = static_cast<uint32_t>(std::countr_zero(m));
-        m &= m - 1;
-        const uint32_t p4 = static_cast<uint32_t>(std::countr_zero(m));
-        m &= m - 1;
-        p5 = static_cast<uint32_t>(std::countr_zero(m));
-        const uint32_t wx = p1, wy = p2 - p1 - 1, wt = p3 - p2 - 1, wk = p4 - p3 - 1, wh = p5 - p4 - 1;
-        if (wx - 1 >= max_x_digits || wy - 1 >= max_y_digits || wt - 1 >= max_time_digits ||
-            wk - 1 >= max_type_digits || wh - 1 >= max_hit_sound_digits)
-            return false;
-        // p4 <= 22 here, so the shift stays in range.
+        // p1, p2 from the low byte; p3 ends the time's digit run; p4, p5 from
+        // the bits after p3 (leading_fields.h). The widths are checked by the
+        // tables and, for the time, as an unsigned difference, so a missing
+        // separator fails too.
+        const uint32_t xy = xy_separators[n & 0xFF];
+        if (xy == 0) return false;
+        const uint32_t p1 = xy & 15, p2 = xy >> 4;
+        const uint32_t wt = static_cast<uint32_t>(std::countr_zero(n >> (p2 + 1)));
+        if (wt - 1 >= max_time_digits) return false;
+        const uint32_t p3 = p2 + 1 + wt;  // at most 18
+        const uint32_t kh = type_sound_separators[(n >> (p3 + 1)) & ((1u << type_sound_separator_bits) - 1)];
+        if (kh == 0) return false;
+        const uint32_t p4 = p3 + 1 + (kh & 15);
+        p5 = p3 + 1 + (kh >> 4);
+        const uint32_t wh = p5 - p4 - 1;
+        // The first four separators must be commas; p4 <= 22 keeps the shift
+        // in range.
         if (((n ^ c) & ((uint32_t{2} << p4) - 1)) != 0) return false;
-        entry = leading_field_index(wx, wy, wt, wk, wh);
+        entry = leading_field_index_at(p1, p2, p3, p4, wh);
         long_time = wt > 8;
     }
     // p5 < remaining whenever it is not the line end, so the byte is input.
