@@ -7,7 +7,8 @@
 //   B      |ddd:dd|ddd:dd     then '|' or ','   two points, 14 bytes
 //   C      |d:d|d:d           then '|' or ','   two points,  8 bytes
 //   short  one or two points whose coordinates have 1..4 digits, told apart
-//          by the positions of the first four non-digits in 32 bytes
+//          by the non-digit positions in 32 bytes (a separator-pair table
+//          names each point's ':' and end)
 //
 // Signed, fractional, padded or longer numbers and curve letters are read item
 // by item with the scalar readers.
@@ -17,7 +18,7 @@
 #include <cstring>
 
 #include "hit_objects/digit_groups.h"
-#include "simd/bits.h"
+#include "hit_objects/separator_pairs.h"
 #include "simd/vec128.h"
 #include "text/chars.h"
 #include "text/decimals.h"
@@ -136,26 +137,37 @@ simd::u8x16 short_pair_mask(uint32_t first, uint32_t second, uint32_t offset) {
     return simd::load(bytes);
 }
 
-// Non-digit positions of a window from an item start, as a 64-bit mask: bit 0
-// (the '|') cleared, and every position from `avail` (the bytes left in the
-// line) on set, so that a missing separator reads as one at or past the line
-// end and the byte tests below refuse it.
-uint64_t item_separators(uint32_t window_non_digits, uint64_t avail) {
-    const uint64_t beyond = avail < 64 ? ~uint64_t{0} << avail : 0;
-    return (static_cast<uint64_t>(window_non_digits) & ~uint64_t{1}) | beyond;
+// Non-digit positions of the 32-byte window from an item start, with every
+// position from `avail` (the bytes left in the line) on set, so that a
+// missing separator reads as one at or past the line end and the tests below
+// refuse it.
+uint32_t item_separators(uint32_t window_non_digits, uint64_t avail) {
+    const uint32_t beyond = avail < 32 ? ~uint32_t{0} << avail : 0;
+    return window_non_digits | beyond;
 }
 
-// One short point: '|' at `bar`, ':' at `colon`, its end ('|' or ',') at
-// `end`, both coordinates 1..4 digits, everything before line_end.
-bool short_point_fits(const uint8_t* s, uint32_t bar, uint32_t colon, uint32_t end, uint64_t avail) {
-    const uint32_t wx = colon - bar - 1;
-    const uint32_t wy = end - colon - 1;
-    return wx - 1 < max_point_digits && wy - 1 < max_point_digits && end < avail && s[colon] == ':' &&
-           ends_item(s[end]);
-}
+// Relative to an item's '|', a short point's ':' and end lie within the next
+// point_separator_bits bits of the separator mask; the table names both.
+constexpr uint32_t point_separator_bits = max_point_digits + 1 + max_point_digits + 1;
+constexpr auto point_separators = build_separator_pairs<point_separator_bits>(max_point_digits, max_point_digits);
+static_assert(point_separators[0b100'0100] == (2 | 6 << 4), "'12:345|' after the bar");
+static_assert(point_separators[0b10'0000'0010] == 0, "'1:2345' then a fifth digit");
 
-uint32_t short_point_entry(uint32_t bar, uint32_t colon, uint32_t end) {
-    return point_pair_index(colon - bar - 1, end - colon - 1);
+struct short_point {
+    bool fits;       // '|' at bar, ':' at colon, '|' or ',' at end, 1..4 digits each, before line_end
+    uint32_t end;    // window position of the byte after the item
+    uint32_t entry;  // index into point_pair_table
+};
+
+// The short point item whose '|' is at window position `bar` (at most 9, so
+// that its bits stay within the 32 of the mask).
+short_point find_short_point(const uint8_t* s, uint32_t separators, uint32_t bar, uint64_t avail) {
+    const uint32_t pair = point_separators[(separators >> (bar + 1)) & ((1u << point_separator_bits) - 1)];
+    const uint32_t wx = pair & 15;
+    const uint32_t colon = bar + 1 + wx;
+    const uint32_t end = bar + 1 + (pair >> 4);
+    const bool fits = pair != 0 && end < avail && s[colon] == ':' && ends_item(s[end]);
+    return {fits, end, point_pair_index(wx, (pair >> 4) - wx - 1)};
 }
 
 // ---- scalar reading -----------------------------------------------------------
@@ -207,16 +219,13 @@ struct list_reader {
     const uint8_t* read_one_point(const uint8_t* s) {
         const uint64_t avail = static_cast<uint64_t>(line_end - s);
         const simd::u8x16 low = simd::load(s);
-        uint64_t seps = item_separators(simd::bitmask16(simd::non_digit_lanes(low)) | 0xFFFF0000u, avail);
-        const uint32_t a = bits::lowest(seps);
-        seps = bits::clear_lowest(seps);
-        const uint32_t b = bits::lowest(seps);
+        const uint32_t seps = item_separators(simd::bitmask16(simd::non_digit_lanes(low)) | 0xFFFF0000u, avail);
+        const short_point point = find_short_point(s, seps, 0, avail);
         float xy[4];
         const uint8_t* next;
-        if (short_point_fits(s, 0, a, b, avail)) {
-            decode_groups(low, low, simd::load(point_pair_table[short_point_entry(0, a, b)].bytes), weights,
-                          delimiters, xy);
-            next = s + b;
+        if (point.fits) {
+            decode_groups(low, low, simd::load(point_pair_table[point.entry].bytes), weights, delimiters, xy);
+            next = s + point.end;
         } else {
             next = read_point_slow(s, line_end, !segmented, xy);
             if (next == nullptr) return nullptr;
@@ -260,25 +269,22 @@ struct list_reader {
             return append_points(map, counts, xy, 2) ? s + shape->length : nullptr;
         }
 
-        // Short shape: separators a < b < c < d after the '|' in 32 bytes.
+        // Short shape: one point, or two when the first ends at a '|'.
         const simd::u8x16 high = simd::load(s + 16);
-        uint64_t seps = item_separators(
+        const uint32_t seps = item_separators(
             simd::bitmask16(low_non_digits) | (simd::bitmask16(simd::non_digit_lanes(high)) << 16), avail);
-        uint32_t at[4];
-        for (uint32_t& position : at) {
-            position = bits::lowest(seps);
-            seps = bits::clear_lowest(seps);
-        }
-        const auto [a, b, c, d] = at;
-        if (short_point_fits(s, 0, a, b, avail)) {
-            const uint32_t first = short_point_entry(0, a, b);
-            if (s[b] == '|' && short_point_fits(s, b, c, d, avail)) {
-                decode_groups(low, high, short_pair_mask(first, short_point_entry(b, c, d), b), weights,
-                              delimiters, xy);
-                return append_points(map, counts, xy, 2) ? s + d : nullptr;
+        const short_point first = find_short_point(s, seps, 0, avail);
+        if (first.fits) {
+            if (s[first.end] == '|') {
+                const short_point second = find_short_point(s, seps, first.end, avail);
+                if (second.fits) {
+                    decode_groups(low, high, short_pair_mask(first.entry, second.entry, first.end), weights,
+                                  delimiters, xy);
+                    return append_points(map, counts, xy, 2) ? s + second.end : nullptr;
+                }
             }
-            decode_groups(low, high, simd::load(point_pair_table[first].bytes), weights, delimiters, xy);
-            return append_points(map, counts, xy, 1) ? s + b : nullptr;
+            decode_groups(low, high, simd::load(point_pair_table[first.entry].bytes), weights, delimiters, xy);
+            return append_points(map, counts, xy, 1) ? s + first.end : nullptr;
         }
 
         if (segmented && avail > 1 && is_curve_letter(s[1])) return read_letter(s, segments);

@@ -30,6 +30,8 @@
 #include <array>
 #include <cstdint>
 
+#include "hit_objects/separator_pairs.h"
+
 namespace quarn {
 
 inline constexpr uint32_t max_x_digits = 3;
@@ -100,38 +102,10 @@ inline constexpr std::array<leading_field_masks, leading_field_entries> leading_
 // ---- separator tables ----------------------------------------------------------
 //
 // The fast path finds the separators from N, the window's non-digit mask, in
-// two lookups instead of five bit scans. x and y end within the first byte
-// (p2 <= 7), so the low byte of N names p1 and p2; type and hitSound end
-// within the seven bits after the time's separator p3, so those bits name
-// p4 and p5 relative to it. An entry holds the first separator in its low
-// nibble and the second in its high nibble, or 0 when the two lowest set bits
-// do not give widths within the limits (or are missing).
-
-namespace detail {
-
-constexpr uint32_t lowest_bit(uint32_t bits) {
-    uint32_t i = 0;
-    while (i < 32 && ((bits >> i) & 1) == 0) ++i;
-    return i;
-}
-
-// Entries for the two fields that start at bit 0 of the index and are at most
-// max_first and max_second digits wide.
-template <uint32_t index_bits>
-constexpr std::array<uint8_t, (1u << index_bits)> build_separator_pairs(uint32_t max_first, uint32_t max_second) {
-    std::array<uint8_t, (1u << index_bits)> table{};
-    for (uint32_t bits = 0; bits < table.size(); ++bits) {
-        const uint32_t first = lowest_bit(bits);
-        if (first >= index_bits) continue;
-        const uint32_t second = lowest_bit(bits & ~((uint32_t{2} << first) - 1));
-        if (first >= 1 && first <= max_first && second - first - 1 >= 1 && second - first - 1 <= max_second &&
-            second < index_bits)
-            table[bits] = static_cast<uint8_t>(first | second << 4);
-    }
-    return table;
-}
-
-}  // namespace detail
+// two lookups instead of five bit scans (separator_pairs.h). x and y end
+// within the first byte (p2 <= 7), so the low byte of N names p1 and p2; type
+// and hitSound end within the seven bits after the time's separator p3, so
+// those bits name p4 and p5 relative to it.
 
 inline constexpr uint32_t xy_separator_bits = 8;
 inline constexpr uint32_t type_sound_separator_bits = 7;
@@ -140,10 +114,10 @@ static_assert(max_type_digits + 1 + max_hit_sound_digits < type_sound_separator_
 
 // Indexed by the low byte of N: p1 | p2 << 4.
 inline constexpr auto xy_separators =
-    detail::build_separator_pairs<xy_separator_bits>(max_x_digits, max_y_digits);
+    build_separator_pairs<xy_separator_bits>(max_x_digits, max_y_digits);
 // Indexed by the seven bits of N after p3: (p4 - p3 - 1) | (p5 - p3 - 1) << 4.
 inline constexpr auto type_sound_separators =
-    detail::build_separator_pairs<type_sound_separator_bits>(max_type_digits, max_hit_sound_digits);
+    build_separator_pairs<type_sound_separator_bits>(max_type_digits, max_hit_sound_digits);
 
 static_assert(xy_separators[0b0000'1000] == 0, "a missing y separator is no shape");
 static_assert(xy_separators[0b1000'1000] == (3 | 7 << 4), "'ddd,ddd,'");
