@@ -175,8 +175,11 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     const leading_field_masks& masks = leading_field_table[entry];
     const digit_window digits = make_digit_window(first, second, delimiters.zero);
     alignas(16) uint32_t a[4];
+    alignas(16) float a_float[4];  // x and y as floats, converted in one step
     alignas(16) uint32_t b[4];
-    simd::store(a, gather_digit_groups(digits, simd::load(masks.a), weights));
+    const auto groups_a = gather_digit_groups(digits, simd::load(masks.a), weights);
+    simd::store(a, groups_a);
+    simd::store(a_float, simd::to_f32(groups_a));
     simd::store(b, gather_digit_groups(digits, simd::load(masks.b), weights));
     // Up to ten time digits: groups 1, 2, 3 of mask B hold 2 + 4 + 4 of them;
     // group 1 is empty up to eight digits.
@@ -184,8 +187,8 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     if (long_time) time += uint64_t{b[1]} * 100000000u;
     if (time >= time_limit) return false;  // the general path rejects it
 
-    out.x = static_cast<float>(a[0]);
-    out.y = static_cast<float>(a[1]);
+    out.x = a_float[0];
+    out.y = a_float[1];
     out.type = a[2];
     out.hit_sound = a[3];
     out.time = static_cast<double>(time);
