@@ -15,7 +15,6 @@
 #include "hit_objects/control_points.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "hit_objects/digit_groups.h"
 #include "hit_objects/separator_pairs.h"
@@ -123,19 +122,34 @@ void decode_groups(simd::u8x16 low, simd::u8x16 high, simd::u8x16 mask, const di
     simd::store(out, simd::to_f32(gather_digit_groups(window, mask, weights)));
 }
 
-// The mask of two short points: the first at window offset 0, the second at
-// `offset`. Adding the offset to every byte of the second entry moves its
-// indices and keeps point_mask_none (0x80 + offset) out of range; no byte
-// carries into the next.
-simd::u8x16 short_pair_mask(uint32_t first, uint32_t second, uint32_t offset) {
-    alignas(16) uint8_t bytes[16];
-    uint64_t shifted;
-    std::memcpy(bytes, point_pair_table[first].bytes, 8);
-    std::memcpy(&shifted, point_pair_table[second].bytes, 8);
-    shifted += offset * 0x0101010101010101ull;
-    std::memcpy(bytes + 8, &shifted, 8);
-    return simd::load(bytes);
+// The masks of two short points in a row, the first at window offset 0, for
+// every pair of point_pair_table entries (index 16 * first + second). The
+// second point's '|' follows the first point's y, so its offset wx + wy + 2
+// follows from the first entry.
+constexpr uint32_t point_entries = max_point_digits * max_point_digits;
+
+constexpr std::array<point_mask, point_entries * point_entries> build_short_pair_table() {
+    std::array<point_mask, point_entries * point_entries> table{};
+    for (uint32_t wx = 1; wx <= max_point_digits; ++wx)
+        for (uint32_t wy = 1; wy <= max_point_digits; ++wy) {
+            const uint32_t first = point_pair_index(wx, wy);
+            for (uint32_t second = 0; second < point_entries; ++second)
+                table[point_entries * first + second] =
+                    point_pair_mask(point_pair_table[first], point_pair_table[second], wx + wy + 2);
+        }
+    return table;
 }
+
+constexpr auto short_pair_table = build_short_pair_table();
+
+constexpr bool same_mask(const point_mask& a, const point_mask& b) {
+    for (uint32_t i = 0; i < 16; ++i)
+        if (a.bytes[i] != b.bytes[i]) return false;
+    return true;
+}
+static_assert(same_mask(short_pair_table[0], shape_c.decode), "'|d:d|d:d' as two short points");
+static_assert(same_mask(short_pair_table[point_entries * point_pair_index(3, 3) + point_pair_index(3, 3)],
+                        shape_a.decode));
 
 // Non-digit positions of the 32-byte window from an item start, with every
 // position from `avail` (the bytes left in the line) on set, so that a
@@ -278,7 +292,7 @@ struct list_reader {
             if (s[first.end] == '|') {
                 const short_point second = find_short_point(s, seps, first.end, avail);
                 if (second.fits) {
-                    decode_groups(low, high, short_pair_mask(first.entry, second.entry, first.end), weights,
+                    decode_groups(low, high, simd::load(short_pair_table[point_entries * first.entry + second.entry].bytes), weights,
                                   delimiters, xy);
                     return append_points(map, counts, xy, 2) ? s + second.end : nullptr;
                 }
