@@ -17,7 +17,7 @@
 #include <cmath>
 
 #include "hit_objects/digit_groups.h"
-#include "hit_objects/separator_pairs.h"
+#include "text/separator_pairs.h"
 #include "simd/vec128.h"
 #include "text/chars.h"
 #include "text/decimals.h"

@@ -30,7 +30,7 @@
 #include <array>
 #include <cstdint>
 
-#include "hit_objects/separator_pairs.h"
+#include "text/separator_pairs.h"
 
 namespace quarn {
 

@@ -19,10 +19,11 @@
 //
 // Fast path. Typical lines are eight short numeric fields such as
 // "1234,333.333333333333,4,2,1,60,1,0". Three 64-bit masks over the 64 bytes
-// at the line start (line breaks, commas, non-digits) decide the shape with a
-// few bit counts; the digits are then combined eight or four at a time inside
-// one integer word. Every line the fast path declines goes through the general
-// rules, and every line it takes gets the record parse_timing_line would give.
+// at the line start (line breaks, commas, non-digits) decide the shape with
+// bit scans and separator-pair lookups; the digits are then combined eight or
+// four at a time inside one integer word. Every line the fast path declines
+// goes through the general rules, and every line it takes gets the record
+// parse_timing_line would give.
 #include "sections/timing_points.h"
 
 #include <bit>
@@ -35,6 +36,7 @@
 #include "text/decimals.h"
 #include "text/fast_float_adapter.h"
 #include "text/integers.h"
+#include "text/separator_pairs.h"
 
 namespace quarn {
 
@@ -93,6 +95,16 @@ inline int32_t digits4(const uint8_t* p, uint32_t n) {
     w = ((w & 0x00FF00FFu) * 0x640001) >> 16;
     return static_cast<int32_t>(w);
 }
+
+// The fast path's longest line, and its small fields (3 to 8) of 1 to 4 bytes
+// read two at a time from the comma mask (separator_pairs.h).
+constexpr uint64_t max_fast_line_length = 63;
+constexpr uint32_t max_small_field_bytes = 4;
+constexpr uint32_t small_field_pair_bits = 2 * (max_small_field_bytes + 1);
+constexpr uint32_t small_field_pair_entries = 1u << small_field_pair_bits;
+constexpr auto small_field_pairs =
+    build_separator_pairs<small_field_pair_bits>(max_small_field_bytes, max_small_field_bytes);
+static_assert(small_field_pairs[0b100'0010] == (1 | 6 << 4), "'4,1000,'");
 
 inline bool within_bound(double v) { return std::fabs(v) <= max_abs_value; }  // false for NaN
 
@@ -156,34 +168,42 @@ timing_line_block classify_timing_line(const uint8_t* pos, const uint8_t* end) {
 timing_line_result fast_timing_line(const timing_line_block& block, int32_t time_offset) {
     constexpr timing_line_result declined{{}, false};
     const uint8_t* const p = block.line.begin;
-    // 15 to 64 bytes in eight fields.
+    // 15 to 59 bytes in eight fields (8 + 20 + 6 * 4 bytes and seven commas at
+    // the most); below 64, so that the line end has a bit in the comma mask.
     const auto line_length = static_cast<uint64_t>(block.line.end - p);
-    if (line_length < 15 || line_length > 64) return declined;
+    if (line_length < 15 || line_length > max_fast_line_length) return declined;
     const auto length = static_cast<uint32_t>(line_length);
-    // Exactly seven commas: each of the seven is there, and taking them
-    // leaves nothing. (Cheaper than a population count, which is a library
-    // call on processors without POPCNT.)
-    uint32_t comma[7];
+    // Field 1 is 1 to 8 bytes, closed by the first comma; field 2 runs to the
+    // second.
     uint64_t m = block.commas;
-    for (uint32_t& c : comma) {
-        if (m == 0) return declined;
-        c = bits::lowest(m);
-        m = bits::clear_lowest(m);
-    }
-    if (m != 0) return declined;
-    // Field 1 is 1 to 8 bytes; fields 3 to 8 are 1 to 4 bytes each (an empty
-    // field wraps round to a large unsigned length).
-    if (comma[0] < 1 || comma[0] > 8) return declined;
+    if (m == 0) return declined;
+    const uint32_t comma0 = bits::lowest(m);
+    m = bits::clear_lowest(m);
+    if (m == 0 || comma0 < 1 || comma0 > 8) return declined;
+    const uint32_t comma1 = bits::lowest(m);
+    // Fields 3 to 8 are 1 to 4 bytes each: three separator-pair lookups, two
+    // fields each, over the commas with the line end as the last separator.
+    // Field 8 must end at the line end, so the line has exactly seven commas.
+    // Every separator found lies at or before the line end (< 64), so the
+    // shifts stay in range.
+    const uint64_t separators = block.commas | (uint64_t{1} << length);
     uint32_t start[6], size[6];
-    for (int k = 0; k < 6; ++k) {
-        start[k] = comma[k + 1] + 1;
-        size[k] = (k == 5 ? length : comma[k + 2]) - start[k];
-        if (size[k] - 1 > 3) return declined;
+    uint32_t before = comma1;  // the separator before the next pair of fields
+    for (int k = 0; k < 6; k += 2) {
+        const uint32_t pair = small_field_pairs[(separators >> (before + 1)) & (small_field_pair_entries - 1)];
+        if (pair == 0) return declined;
+        const uint32_t first_end = before + 1 + (pair & 15), second_end = before + 1 + (pair >> 4);
+        start[k] = before + 1;
+        size[k] = first_end - start[k];
+        start[k + 1] = first_end + 1;
+        size[k + 1] = second_end - start[k + 1];
+        before = second_end;
     }
+    if (before != length) return declined;
 
     // Besides the commas, the only non-digits allowed are a "-" at the start of
     // field 2 and one "." after its integer digits.
-    const uint32_t field2 = comma[0] + 1, field2_end = comma[1];
+    const uint32_t field2 = comma0 + 1, field2_end = comma1;
     uint64_t stray = block.non_digits & ~block.commas;
     if ((stray & ~(bits::low_bits(field2_end) & ~bits::low_bits(field2))) != 0) return declined;
     const bool negative = p[field2] == '-';
@@ -223,7 +243,7 @@ timing_line_result fast_timing_line(const timing_line_block& block, int32_t time
         }
     }
 
-    tp.time = static_cast<double>(digits8(p, comma[0])) + static_cast<double>(time_offset);
+    tp.time = static_cast<double>(digits8(p, comma0)) + static_cast<double>(time_offset);
     tp.meter = digits4(p + start[0], size[0]);  // "0" gives 0, as the lenient general rule does
     tp.sample_index = digits4(p + start[2], size[2]);
     tp.volume = digits4(p + start[3], size[3]);
