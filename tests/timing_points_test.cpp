@@ -442,6 +442,26 @@ TEST(TimingPointsFastPath, NearMissesAroundEveryShapeCondition) {
     }
 }
 
+// Lines of 4, 6 and 8 fields whose last field ends at the line end, at every
+// length around the 64-byte comma mask: the fast path reads the separators
+// from the mask with the line end added, and must neither take a short line
+// nor step past the mask's 64 bits.
+TEST(TimingPointsFastPath, LastFieldAtTheLineEndAtEveryLength) {
+    const std::string tails[] = {",4,2", ",4,2,1,60", ",4,2,1,60,1,0"};
+    for (const std::string& tail : tails)
+        for (size_t length = 9 + tail.size(); length <= 70; ++length) {
+            // "1000,500." then zeros: the beat length keeps its value at any width.
+            const size_t zeros = length - 9 - tail.size();
+            const std::string line = "1000,500." + std::string(zeros, '0') + tail;
+            ASSERT_EQ(line.size(), length);
+            const line_outcome o = run_line(line, 0);
+            EXPECT_TRUE(o.general.accepted) << line;
+            // Eight fields and at most 13 fraction digits are of the fast shape.
+            EXPECT_EQ(o.fast.accepted, tail == tails[2] && zeros <= 13) << line;
+            expect_fast_matches_general(o, line);
+        }
+}
+
 // The beat lengths of the fast path are the correctly rounded doubles of their
 // text, on both sides of 2^53.
 TEST(TimingPointsFastPath, BeatLengthIsCorrectlyRounded) {

@@ -96,9 +96,11 @@ inline int32_t digits4(const uint8_t* p, uint32_t n) {
     return static_cast<int32_t>(w);
 }
 
-// The fast path's longest line, and its small fields (3 to 8) of 1 to 4 bytes
-// read two at a time from the comma mask (separator_pairs.h).
-constexpr uint64_t max_fast_line_length = 63;
+// The fast path's longest line: 8 + 20 + 6 * 4 bytes of fields and seven
+// commas. Every separator then lies at or before byte 59, so the mask shifts
+// below stay under 64. Its small fields (3 to 8) of 1 to 4 bytes are read two
+// at a time from the comma mask (separator_pairs.h).
+constexpr uint64_t max_fast_line_length = 59;
 constexpr uint32_t max_small_field_bytes = 4;
 constexpr uint32_t small_field_pair_bits = 2 * (max_small_field_bytes + 1);
 constexpr uint32_t small_field_pair_entries = 1u << small_field_pair_bits;
@@ -168,8 +170,7 @@ timing_line_block classify_timing_line(const uint8_t* pos, const uint8_t* end) {
 timing_line_result fast_timing_line(const timing_line_block& block, int32_t time_offset) {
     constexpr timing_line_result declined{{}, false};
     const uint8_t* const p = block.line.begin;
-    // 15 to 59 bytes in eight fields (8 + 20 + 6 * 4 bytes and seven commas at
-    // the most); below 64, so that the line end has a bit in the comma mask.
+    // 15 to 59 bytes in eight fields.
     const auto line_length = static_cast<uint64_t>(block.line.end - p);
     if (line_length < 15 || line_length > max_fast_line_length) return declined;
     const auto length = static_cast<uint32_t>(line_length);
@@ -184,8 +185,8 @@ timing_line_result fast_timing_line(const timing_line_block& block, int32_t time
     // Fields 3 to 8 are 1 to 4 bytes each: three separator-pair lookups, two
     // fields each, over the commas with the line end as the last separator.
     // Field 8 must end at the line end, so the line has exactly seven commas.
-    // Every separator found lies at or before the line end (< 64), so the
-    // shifts stay in range.
+    // Every separator found lies at or before the line end, so a pair that
+    // ends there leaves a shift of at most 60.
     const uint64_t separators = block.commas | (uint64_t{1} << length);
     uint32_t start[6], size[6];
     uint32_t before = comma1;  // the separator before the next pair of fields
