@@ -101,6 +101,7 @@ inline int32_t digits4(const uint8_t* p, uint32_t n) {
 // below stay under 64. Its small fields (3 to 8) of 1 to 4 bytes are read two
 // at a time from the comma mask (separator_pairs.h).
 constexpr uint64_t max_fast_line_length = 59;
+static_assert(max_fast_line_length + 1 < 64, "a lookup after a pair that ends at the line end shifts by length + 1");
 constexpr uint32_t max_small_field_bytes = 4;
 constexpr uint32_t small_field_pair_bits = 2 * (max_small_field_bytes + 1);
 constexpr uint32_t small_field_pair_entries = 1u << small_field_pair_bits;
