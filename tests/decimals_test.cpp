@@ -405,7 +405,7 @@ TEST(DigitWords, CountAndValueMatchBytewise) {
         const uint64_t available = 1 + rng() % 8;
         uint32_t expected = 0;
         while (expected < available && bytes[expected] >= '0' && bytes[expected] <= '9') ++expected;
-        const uint64_t w = quarn::digit_words::load(bytes);
+        const uint64_t w = quarn::load_le64(bytes);
         const uint32_t n = quarn::digit_words::leading_digits(w, available);
         ASSERT_EQ(n, expected);
         if (n > 0) {

@@ -2,12 +2,11 @@
 // whole slider paths.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/parse_state.h"
 #include "quarn_engine.h"
+#include "text/chars.h"
 
 namespace quarn {
 
@@ -36,10 +35,7 @@ bool read_slider(beatmap& map, hit_object_counters& counts, const uint8_t* pos, 
 // XOR with "0:0:0:0:" turns digits into 0..9 and colons into 0, and any other
 // byte into something else. The word is read with byte 0 lowest.
 inline bool is_sample_shape(const uint8_t* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    const uint64_t x = w ^ 0x3A303A303A303A30ull;
+    const uint64_t x = load_le64(p) ^ 0x3A303A303A303A30ull;
     if ((x & 0xFFF0FFF0FFF0FFF0ull) != 0) return false;  // colons exact, digit bytes below 16
     return ((x + 0x0006000600060006ull) & 0x0010001000100010ull) == 0;  // digit bytes below 10
 }

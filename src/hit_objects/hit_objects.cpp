@@ -221,6 +221,8 @@ inline bool read_fast_line_rest(beatmap& map, hit_object_counters& counts, const
         }
     }
     extended_fields fields;
+    // Sliders go to their reader directly, without the kind dispatch of
+    // read_extended_fields (which measured slower on slider-heavy files).
     if (f.type & circle_bit) {
         if (!read_extended_fields(map, counts, f.type, f.time, rest, line_end, delimiters, fields)) return false;
     } else if (f.type & slider_bit) {

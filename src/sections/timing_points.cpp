@@ -59,12 +59,6 @@ static_assert(fast_path_read_ahead <= QUARN_PADDING);
 constexpr int comma_search_read_ahead = 31;
 static_assert(comma_search_read_ahead <= QUARN_PADDING);
 
-inline uint64_t load_le64(const uint8_t* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-}
 inline uint32_t load_le32(const uint8_t* p) {
     uint32_t w;
     std::memcpy(&w, p, sizeof w);
@@ -72,22 +66,15 @@ inline uint32_t load_le32(const uint8_t* p) {
     return w;
 }
 
-// The value of the n digits at p (1 <= n <= 8). Little-endian, the first digit
-// is the lowest byte; shifting left by 8 * (8 - n) drops the bytes after the
-// run and leaves zeros in front of it (the low bytes). Three multiply-shift
-// steps then merge neighbouring digits into pairs, pairs into groups of four,
-// and the two groups into the value:
+// The value of the n digits at p (1 <= n <= 8), combined inside one word.
+inline uint64_t digits8(const uint8_t* p, uint32_t n) { return digit_words::digits_value(load_le64(p), n); }
+
+// The value of the n digits at p (1 <= n <= 4). Little-endian, the first digit
+// is the lowest byte; shifting left by 8 * (4 - n) drops the bytes after the
+// run and leaves zeros in front of it. Two multiply-shift steps then merge
+// neighbouring digits into pairs and the pairs into the value:
 //   * 0xA01 (10 << 8 | 1)            byte k   = 10 * d[k] + d[k+1]
 //   * 0x640001 (100 << 16 | 1)       16-bit k = 100 * pair[k] + pair[k+1]
-//   * 0x271000000001 (10^4 << 32 | 1)         = 10^4 * group0 + group1
-inline uint64_t digits8(const uint8_t* p, uint32_t n) {
-    uint64_t w = (load_le64(p) & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n));
-    w = (w * 0xA01) >> 8;
-    w = ((w & 0x00FF00FF00FF00FFull) * 0x640001) >> 16;
-    return ((w & 0x0000FFFF0000FFFFull) * 0x271000000001ull) >> 32;
-}
-
-// The value of the n digits at p (1 <= n <= 4), the same steps on 32 bits.
 inline int32_t digits4(const uint8_t* p, uint32_t n) {
     if (n == 1) return p[0] - '0';
     uint32_t w = (load_le32(p) & 0x0F0F0F0Fu) << (8 * (4 - n));

@@ -4,7 +4,9 @@
 //   digits              '0' to '9'
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace quarn {
 
@@ -20,6 +22,15 @@ inline const uint8_t* skip_blanks(const uint8_t* p, const uint8_t* end) {
     while (p < end && is_blank(*p)) ++p;
     return p;
 }
+// The eight bytes at p as one word with byte 0 in bits 0-7, on hosts of
+// either byte order: the word-at-a-time digit and pattern tests rely on it.
+inline uint64_t load_le64(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
 // Cuts blanks from the end of [begin, end).
 inline const uint8_t* trim_blanks_back(const uint8_t* begin, const uint8_t* end) {
     while (end > begin && is_blank(end[-1])) --end;

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "quarn_engine.h"
 #include "text/fast_float_adapter.h"
@@ -56,13 +55,6 @@ static_assert(read_ahead <= QUARN_PADDING);
 
 inline constexpr uint64_t ones = 0x0101010101010101ull;
 
-inline uint64_t load(const uint8_t* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-}
-
 // The number of leading digit bytes among the first `available` (1 to 8)
 // bytes of w. XOR with "0" turns digits into 0..9 and every other byte into
 // something else; a byte is a non-digit when its low seven bits plus 0x76
@@ -102,7 +94,7 @@ inline const uint8_t* short_integer_float(const uint8_t* p, const uint8_t* last,
     if (negative) ++p;
     if (p >= last) return nullptr;
     const uint64_t available = static_cast<uint64_t>(last - p);
-    const uint64_t w = digit_words::load(p);
+    const uint64_t w = load_le64(p);
     const uint32_t n = digit_words::leading_digits(w, available < 8 ? available : 8);
     if (n == 0) return nullptr;
     const uint8_t* end = p + n;
@@ -143,7 +135,7 @@ struct plain_digits {
 inline plain_digits read_plain_digits(const uint8_t* p, const uint8_t* last, uint64_t value, uint32_t count) {
     while (p < last) {
         const uint64_t available = static_cast<uint64_t>(last - p);
-        const uint64_t w = digit_words::load(p);
+        const uint64_t w = load_le64(p);
         const uint32_t n = digit_words::leading_digits(w, available < 8 ? available : 8);
         if (n == 0) break;
         count += n;

@@ -10,28 +10,19 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace quarn {
-
-namespace detail {
-
-constexpr uint32_t lowest_bit(uint32_t bits) {
-    uint32_t i = 0;
-    while (i < 32 && ((bits >> i) & 1) == 0) ++i;
-    return i;
-}
-
-}  // namespace detail
 
 template <uint32_t index_bits>
 constexpr std::array<uint8_t, (1u << index_bits)> build_separator_pairs(uint32_t max_first, uint32_t max_second) {
     static_assert(index_bits <= 16, "both positions fit a nibble");
     std::array<uint8_t, (1u << index_bits)> table{};
     for (uint32_t bits = 0; bits < table.size(); ++bits) {
-        const uint32_t first = detail::lowest_bit(bits);
+        const auto first = static_cast<uint32_t>(std::countr_zero(bits));
         if (first >= index_bits) continue;
-        const uint32_t second = detail::lowest_bit(bits & ~((uint32_t{2} << first) - 1));
+        const auto second = static_cast<uint32_t>(std::countr_zero(bits & ~((uint32_t{2} << first) - 1)));
         const uint32_t second_width = second - first - 1;
         if (first >= 1 && first <= max_first && second_width >= 1 && second_width <= max_second &&
             second < index_bits)
