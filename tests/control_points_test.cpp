@@ -404,7 +404,7 @@ reference_result reference_read(std::string_view line, size_t start, int32_t ver
 }
 
 // A random number in one of the forms the list allows, mostly plain short
-// digit runs so that every fixed and short shape comes up.
+// digit runs so that long runs of short points come up.
 std::string random_number(std::mt19937& rng) {
     auto digits = [&](int count) {
         std::string s;

@@ -108,6 +108,19 @@ TEST_F(VectorLayer, TableLookupGivesZeroOutsideTheThirtyTwoBytes) {
     }
 }
 
+TEST_F(VectorLayer, SixteenByteLookupUsesTheLowBitsAndGivesZeroForTheTopBit) {
+    for (int t = 0; t < trials; ++t) {
+        const bytes16 table = random_bytes(rng);
+        bytes16 idx;
+        for (int i = 0; i < 16; ++i) idx[i] = static_cast<uint8_t>(16 * (t % 16) + i);  // every index over the trials
+        const bytes16 r = to_bytes(simd::lookup16(from_bytes(table), from_bytes(idx)));
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t k = idx[i];
+            ASSERT_EQ(r[i], k < 0x80 ? table[k & 15] : 0) << "index " << int(k);
+        }
+    }
+}
+
 TEST_F(VectorLayer, WideningMultiplyAddCombinesDigitGroups) {
     for (int t = 0; t < trials; ++t) {
         bytes16 digits, weights;

@@ -45,10 +45,7 @@ inline constexpr float max_point_coordinate = 131072.0f;
 //   byte   0  1  2  3 | 4  5  6  7 | 8 .. 15
 //   mask   -  -  01 02| -  04 05 06| -  ..  -
 //
-// point_mask_none is any index of 32 or more, which the lookup turns into 0.
-// 0x80 is chosen so that adding a window offset below 0x80 keeps it out of
-// range: a pair of points is decoded with one lookup by shifting the second
-// point's mask by its distance from the first.
+// point_mask_none has its top bit set, which the 16-byte lookup turns into 0.
 
 inline constexpr uint32_t max_point_digits = 4;
 inline constexpr uint8_t point_mask_none = 0x80;
@@ -82,18 +79,6 @@ constexpr std::array<point_mask, max_point_digits * max_point_digits> build_poin
 
 inline constexpr std::array<point_mask, max_point_digits * max_point_digits> point_pair_table =
     detail::build_point_pair_table();
-
-// Two points in one mask: `first` in bytes 0..7 and `second`, shifted by
-// `offset` window bytes, in bytes 8..15, giving x, y, x, y in the four groups.
-constexpr point_mask point_pair_mask(const point_mask& first, const point_mask& second, uint32_t offset) {
-    point_mask m{};
-    for (uint32_t i = 0; i < 8; ++i) {
-        m.bytes[i] = first.bytes[i];
-        m.bytes[8 + i] = second.bytes[i] == point_mask_none ? point_mask_none
-                                                            : static_cast<uint8_t>(second.bytes[i] + offset);
-    }
-    return m;
-}
 
 // ---- segments ----------------------------------------------------------------
 

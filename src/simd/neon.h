@@ -40,6 +40,10 @@ inline u8x16 select(u8x16 mask, u8x16 a, u8x16 b) { return {vbslq_u8(mask.v, a.v
 inline uint8_t min_across(u8x16 a) { return vminvq_u8(a.v); }
 inline u8x16 pairwise_add(u8x16 a, u8x16 b) { return {vpaddq_u8(a.v, b.v)}; }
 
+// TBL returns 0 for indices past its table; keeping the top bit and the low
+// four bits gives the 16-byte lookup's contract (that of PSHUFB).
+inline u8x16 lookup16(u8x16 table, u8x16 idx) { return {vqtbl1q_u8(table.v, vandq_u8(idx.v, vdupq_n_u8(0x8F)))}; }
+
 // TBL with a two-register table returns 0 for indices 32 and above, which is
 // exactly the lookup's contract.
 inline u8x16 lookup32(u8x16 lo, u8x16 hi, u8x16 idx) {

@@ -95,6 +95,16 @@ inline u8x16 pairwise_add(u8x16 a, u8x16 b) {
     }
     return r;
 }
+// 16-byte table lookup: lane i takes table byte idx[i] & 15 when the top bit
+// of idx[i] is clear, and 0 otherwise.
+inline u8x16 lookup16(u8x16 table, u8x16 idx) {
+    u8x16 r;
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t k = idx.lane[i];
+        r.lane[i] = k < 0x80 ? table.lane[k & 15] : 0;
+    }
+    return r;
+}
 // 32-byte table lookup: lane i takes table byte idx[i] of {lo, hi} when idx[i]
 // is below 32, and 0 otherwise.
 inline u8x16 lookup32(u8x16 lo, u8x16 hi, u8x16 idx) {

@@ -63,7 +63,10 @@ inline u8x16 pairwise_add(u8x16 a, u8x16 b) {
     return {_mm_packus_epi16(sa, sb)};
 }
 // PSHUFB gives 0 where the index has its top bit set and otherwise uses the
-// low four bits. A saturating add of 0x70 keeps 0..15 in range and pushes 16
+// low four bits: exactly the 16-byte lookup's contract.
+inline u8x16 lookup16(u8x16 table, u8x16 idx) { return {_mm_shuffle_epi8(table.v, idx.v)}; }
+
+// For 32 bytes, a saturating add of 0x70 keeps 0..15 in range and pushes 16
 // and above into the top-bit half; the same on index-16 serves the high table.
 inline u8x16 lookup32(u8x16 lo, u8x16 hi, u8x16 idx) {
     const __m128i bias = _mm_set1_epi8(0x70);

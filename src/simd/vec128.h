@@ -9,6 +9,8 @@
 //   bit_and, bit_or, bit_andnot, select
 //   min_across                  smallest lane
 //   pairwise_add                neighbouring lanes summed, two inputs packed
+//   lookup16                    16-byte table lookup, indices with the top bit
+//                               set give 0, others use their low four bits
 //   lookup32                    32-byte table lookup, indices >= 32 give 0
 //   mul_add_u8, mul_add_u16     multiply with widening pairwise add
 //   to_f32                      32-bit lanes to float
@@ -59,5 +61,13 @@ inline uint64_t line_break_mask64(const uint8_t* p) {
 // Lanes that are not an ASCII digit: b + 0xC6 wraps digits onto 0xF6..0xFF,
 // so everything below 0xF6 is a non-digit.
 inline u8x16 non_digit_lanes(u8x16 bytes) { return lt(add(bytes, splat(0xC6)), splat(0xF6)); }
+
+// Bit i set when byte i of the 64 bytes at p is not an ASCII digit.
+inline uint64_t non_digit_mask64(const uint8_t* p) {
+    uint64_t m = 0;
+    for (int i = 0; i < 4; ++i)
+        m |= static_cast<uint64_t>(bitmask16(non_digit_lanes(load(p + 16 * i)))) << (16 * i);
+    return m;
+}
 
 }  // namespace quarn::simd
