@@ -63,14 +63,15 @@ struct line_window {
 inline line_window load_window(const uint8_t* line) { return {simd::load(line), simd::load(line + 16)}; }
 
 // ---------------------------------------------------------------------------
-// Line ends. The first 16 bytes hold the break of short lines, the window's
-// second half that of typical lines; longer lines continue in 32-byte blocks.
-// A break found at or past the input end never counts: the line then runs to
-// the end.
+// Line ends. The break mask of the 64 bytes at the line start (the window and
+// the 32 bytes after it) holds the break of nearly every line, so the search
+// has no branch on the line's length; longer lines continue in 32-byte
+// blocks. A break found at or past the input end never counts: the line then
+// runs to the end.
 
-// Every block after the window is loaded from a position before the end: at
-// most 31 bytes past it.
-constexpr int line_end_read_ahead = 31;
+// Every block is loaded from a position before the end: the first at most 63
+// bytes past it, the later ones at most 31.
+constexpr int line_end_read_ahead = 63;
 static_assert(line_end_read_ahead <= QUARN_PADDING);
 
 struct line_bounds {
@@ -85,12 +86,13 @@ inline uint32_t line_break_mask32(const uint8_t* p) {
 
 inline line_bounds find_line_end(const line_window& window, const uint8_t* pos, const uint8_t* end) {
     const uint8_t* brk = end;
-    uint32_t index = simd::first_set_lane(simd::line_break_lanes(window.first));
-    if (index == 16) index = 16 + simd::first_set_lane(simd::line_break_lanes(window.second));
-    if (index < 32) {
-        brk = pos + index;
+    const uint64_t near = simd::bitmask16(simd::line_break_lanes(window.first)) |
+                          (simd::bitmask16(simd::line_break_lanes(window.second)) << 16) |
+                          (uint64_t{line_break_mask32(pos + 32)} << 32);
+    if (near != 0) {
+        brk = pos + bits::lowest(near);
     } else {
-        for (const uint8_t* block = pos + 32; block < end; block += 32) {
+        for (const uint8_t* block = pos + 64; block < end; block += 32) {
             const uint32_t m = line_break_mask32(block);
             if (m != 0) {
                 brk = block + bits::lowest(m);
