@@ -27,7 +27,8 @@ namespace {
 
 // A run of short points is read over one 64-byte window that starts at the
 // run's first '|', which lies before line_end and so before the end of the
-// input: the window reaches at most 63 bytes past it. No byte at or past
+// input: the window reaches at most 63 bytes past it. A point's 16 bytes are
+// loaded at its own '|', which lies within the line too. No byte at or past
 // line_end decides anything: the non-digit mask counts every position from
 // line_end on as a non-digit, as the line break or the zero bytes after the
 // input there would be, and every byte test first checks that its byte lies
