@@ -37,7 +37,6 @@ constexpr int run_window_read_ahead = 63;
 static_assert(run_window_read_ahead < QUARN_PADDING);
 
 bool ends_item(uint8_t c) { return c == '|' || c == ','; }
-bool is_curve_letter(uint8_t c) { return c == 'B' || c == 'C' || c == 'L' || c == 'P'; }
 
 // ---- appending ----------------------------------------------------------------
 

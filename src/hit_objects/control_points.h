@@ -27,6 +27,16 @@
 
 namespace quarn {
 
+// The curve letters 'B', 'C', 'L' and 'P', told by one bit test: the letter
+// varies from slider to slider, and a chain of compares would branch on it.
+inline constexpr bool is_curve_letter(uint8_t c) {
+    constexpr uint32_t letters = 1u << ('B' - 'B') | 1u << ('C' - 'B') | 1u << ('L' - 'B') | 1u << ('P' - 'B');
+    const uint32_t k = static_cast<uint8_t>(c - 'B');
+    return k < 32 && ((letters >> k) & 1) != 0;
+}
+static_assert(is_curve_letter('B') && is_curve_letter('C') && is_curve_letter('L') && is_curve_letter('P'));
+static_assert(!is_curve_letter('A') && !is_curve_letter('D') && !is_curve_letter('b') && !is_curve_letter('B' + 32));
+
 // From this format version on, curve letters may appear inside the list and
 // segment records are written; below it, coordinates are whole numbers.
 inline constexpr int32_t segmented_path_version = 128;
@@ -90,7 +100,11 @@ inline constexpr std::array<point_mask, max_point_digits * max_point_digits> poi
 inline const uint8_t* read_curve_degree(uint8_t letter, const uint8_t* p, const uint8_t* line_end,
                                         uint32_t& degree) {
     degree = 0;
-    if (letter != 'B' || p >= line_end || !is_digit(*p)) return p;
+    // p is at most line_end, a readable byte, so it is read before the bounds
+    // test picks it or 0; one test then covers the letter and the digit.
+    const uint8_t at = *p;
+    const uint8_t next = p < line_end ? at : uint8_t{0};
+    if ((static_cast<uint32_t>(letter ^ 'B') | !is_digit(next)) != 0) return p;
     int64_t value = 0;
     const uint8_t* q = parse_integer(p, line_end, &value);
     if (q == p || value < 1 || value > 2147483647) return nullptr;

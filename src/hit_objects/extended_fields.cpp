@@ -95,7 +95,12 @@ const uint8_t* read_plain_length_words(const uint8_t* p, const uint8_t* line_end
 // right-aligns all digits, and the digit combining turns them into four groups
 // of four. A number that continues past the 16 bytes goes to the word reader
 // above.
-constexpr int length_window_read_ahead = 15;
+//
+// Whether the number has a fraction, and whether it fills the window, are as
+// good as random from one slider to the next, so those tests are combined
+// without branches. They may look at the byte after the window, p[16]; it
+// decides nothing unless it lies within the line.
+constexpr int length_window_read_ahead = 16;
 static_assert(length_window_read_ahead <= QUARN_PADDING);
 
 const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, double& value) {
@@ -104,21 +109,22 @@ const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, doub
     const simd::u8x16 bytes = simd::load(p);
     // Bit 16 stands for "no non-digit in the window"; bytes past the line end
     // count as non-digits.
-    uint32_t non_digits = simd::bitmask16(simd::non_digit_lanes(bytes)) | 0x10000u;
-    if (avail < 16) non_digits |= ~uint32_t{0} << avail;
+    const uint32_t window_end = static_cast<uint32_t>(avail < 16 ? avail : 16);
+    const uint32_t non_digits =
+        simd::bitmask16(simd::non_digit_lanes(bytes)) | 0x10000u | (~uint32_t{0} << window_end);
     const uint32_t whole = static_cast<uint32_t>(std::countr_zero(non_digits));
     if (whole == 0 || whole > max_length_integer_digits) return p;
-    uint32_t end = whole;
-    uint32_t fraction = 0;
-    if (whole < avail && p[whole] == '.') {
-        end = static_cast<uint32_t>(std::countr_zero(non_digits & (~uint32_t{0} << (whole + 1))));
-        // A number of exactly 16 bytes ("104.999996795654") fills the window;
-        // a digit after it means a longer one.
-        if (end == 16 && avail > 16 && is_digit(p[16])) return read_plain_length_words(p, line_end, value);
-        fraction = end - whole - 1;
-    }
+    // With a '.' after the integer digits, the number ends at the next
+    // non-digit after it; without, at the integer digits' end.
+    const uint32_t point = (whole < avail) & (p[whole] == '.');
+    const uint32_t end = static_cast<uint32_t>(std::countr_zero(non_digits & (~uint32_t{0} << (whole + point))));
+    // A number of exactly 16 bytes ("104.999996795654") fills the window; a
+    // digit after it means a longer one.
+    const uint32_t next_digit = (avail > 16) & is_digit(p[16]);
+    if ((end | (next_digit << 5)) == (16 | 1 << 5)) return read_plain_length_words(p, line_end, value);
+    const uint32_t fraction = end - whole - point;
     if (fraction > max_length_fraction_digits) return p;
-    if (end < avail && (p[end] == 'e' || p[end] == 'E')) return p;
+    if ((end < avail) & ((p[end] | 0x20) == 'e')) return p;
 
     // Output lane k takes digit k - (16 - n) of the n digits; the last
     // `fraction` lanes hold fraction digits, which sit one byte further on,
@@ -145,7 +151,13 @@ const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, doub
 // nothing was read.
 const uint8_t* read_length(const uint8_t* p, const uint8_t* line_end, double& value) {
     const uint8_t* q = read_plain_length(p, line_end, value);
-    if (q != p) return skip_ascii_whitespace(q, line_end);
+    if (q != p) {
+        // The byte after the number lies within its window (or is the line
+        // end), so it is read before the bounds test, which then picks it or 0.
+        const uint8_t at = *q;
+        const uint8_t next = q < line_end ? at : uint8_t{0};
+        return is_ascii_whitespace(next) ? skip_ascii_whitespace(q, line_end) : q;
+    }
     return parse_bounded_double(p, line_end, value, max_slider_length);
 }
 
@@ -342,8 +354,7 @@ hold_end read_hold_end(const uint8_t* rest, const uint8_t* line_end, double time
 bool read_slider(beatmap& map, hit_object_counters& counts, const uint8_t* pos, const uint8_t* line_end,
                  const delimiter_vectors& delimiters, extended_fields& fields) {
     if (pos >= line_end) return false;
-    const uint8_t t = *pos;
-    if (t != 'B' && t != 'C' && t != 'L' && t != 'P') return false;
+    if (!is_curve_letter(*pos)) return false;
     const uint64_t first_point = counts.control_points;
     const uint64_t first_segment = counts.slider_segments;
     if (read_slider_path(map, counts, pos, line_end, delimiters, fields, first_point, first_segment)) return true;

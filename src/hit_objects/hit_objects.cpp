@@ -299,8 +299,9 @@ inline void finish_element(hit_object& element, uint64_t count, bool after_spinn
     element.combo_offset = 0;
     if (element.type & (circle_bit | slider_bit)) {
         // The first object, and the first after a spinner, always start a combo.
-        element.new_combo = new_combo || count == 0 || after_spinner;
-        if (new_combo) element.combo_offset = static_cast<uint8_t>((element.type >> 4) & 7);
+        // (Bitwise, without branches: these vary from line to line.)
+        element.new_combo = static_cast<uint8_t>(new_combo | (count == 0) | after_spinner);
+        element.combo_offset = static_cast<uint8_t>(new_combo ? (element.type >> 4) & 7 : 0);
         element.end_time = (element.type & circle_bit) ? element.time : 0.0;
     } else if (element.type & spinner_bit) {
         element.new_combo = new_combo;
