@@ -33,11 +33,13 @@ inline u8x16 splat(uint8_t b) { return {_mm_set1_epi8(static_cast<char>(b))}; }
 
 inline u8x16 eq(u8x16 a, u8x16 b) { return {_mm_cmpeq_epi8(a.v, b.v)}; }
 // SSE compares bytes as signed only. Flipping the top bit maps unsigned order
-// onto signed order, so a < b unsigned is (b ^ 0x80) > (a ^ 0x80) signed; with
-// a constant b (the usual case) the flip of b folds away.
+// onto signed order, so a < b unsigned is (b ^ 0x80) > (a ^ 0x80) signed. The
+// flip is written as adding 0x80, the same in 8-bit lanes: with a constant b
+// (the usual case) its flip folds away, and when a is itself a sum with a
+// constant (the digit test) the two constants fold into one.
 inline u8x16 lt(u8x16 a, u8x16 b) {
     const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
-    return {_mm_cmpgt_epi8(_mm_xor_si128(b.v, top), _mm_xor_si128(a.v, top))};
+    return {_mm_cmpgt_epi8(_mm_add_epi8(b.v, top), _mm_add_epi8(a.v, top))};
 }
 inline u8x16 add(u8x16 a, u8x16 b) { return {_mm_add_epi8(a.v, b.v)}; }
 inline u8x16 sub(u8x16 a, u8x16 b) { return {_mm_sub_epi8(a.v, b.v)}; }

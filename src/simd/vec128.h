@@ -45,10 +45,23 @@ inline uint64_t match_mask64(const uint8_t* p, u8x16 b) {
     return static_cast<uint64_t>(match_mask32(p, b)) | (static_cast<uint64_t>(match_mask32(p + 32, b)) << 32);
 }
 
-// Lanes that hold CR or LF.
-inline u8x16 line_break_lanes(u8x16 bytes) {
-    return bit_or(eq(bytes, splat('\r')), eq(bytes, splat('\n')));
-}
+// Lanes that hold CR or LF: the byte equals the entry that its low four bits
+// select. CR and LF sit at their own index; every other entry has a different
+// low nibble than the index it sits at, so no byte can equal it, and bytes of
+// 0x80 and above look up 0, which differs from them.
+namespace detail {
+constexpr struct line_break_table_t {
+    alignas(16) uint8_t bytes[16];
+} line_break_table = [] {
+    line_break_table_t t{};
+    for (int i = 0; i < 16; ++i) t.bytes[i] = static_cast<uint8_t>((i + 1) & 15);
+    t.bytes['\r' & 15] = '\r';
+    t.bytes['\n' & 15] = '\n';
+    return t;
+}();
+}  // namespace detail
+
+inline u8x16 line_break_lanes(u8x16 bytes) { return eq(lookup16(load(detail::line_break_table.bytes), bytes), bytes); }
 
 // Bit i set when byte i of the 64 bytes at p is CR or LF.
 inline uint64_t line_break_mask64(const uint8_t* p) {
