@@ -57,19 +57,28 @@ TEST(LeadingFieldTable, EntryWithTenDigitTimeByHand) {
     EXPECT_EQ(as_array(entry.b), b);
 }
 
-TEST(LeadingFieldTable, BothIndexFormulasAgreeOnEveryEntry) {
+// The two separator lookups name the separators of every width combination
+// and their index parts add up to the combination's own entry.
+TEST(LeadingFieldTable, SeparatorLookupsAddUpToEveryEntry) {
     std::vector<bool> seen(quarn::leading_field_entries, false);
     for (uint32_t wx = 1; wx <= 3; ++wx)
         for (uint32_t wy = 1; wy <= 3; ++wy)
             for (uint32_t wt = 1; wt <= 10; ++wt)
                 for (uint32_t wk = 1; wk <= 3; ++wk)
                     for (uint32_t wh = 1; wh <= 2; ++wh) {
-                        const uint32_t p1 = wx, p2 = p1 + 1 + wy, p3 = p2 + 1 + wt, p4 = p3 + 1 + wk;
+                        const uint32_t p1 = wx, p2 = p1 + 1 + wy;
                         const uint32_t index = quarn::leading_field_index(wx, wy, wt, wk, wh);
                         ASSERT_LT(index, quarn::leading_field_entries);
-                        EXPECT_EQ(index, quarn::leading_field_index_at(p1, p2, p3, p4, wh));
                         EXPECT_FALSE(seen[index]) << "two width combinations share entry " << index;
                         seen[index] = true;
+
+                        const uint32_t xy = quarn::xy_fields[(1u << p1) | (1u << p2)];
+                        // Relative to the bit after the time's separator.
+                        const uint32_t ts = quarn::type_sound_fields[(1u << wk) | (1u << (wk + 1 + wh))];
+                        ASSERT_EQ(xy & 15, p2);
+                        ASSERT_EQ(ts & 15, wk);
+                        ASSERT_EQ((ts >> 4) & 15, wk + 1 + wh);
+                        EXPECT_EQ((xy >> 4) + quarn::time_index_step * (wt - 1) + (ts >> 8), index);
                     }
 }
 
@@ -228,18 +237,22 @@ TEST(FastPath, DecodesOrDeclines) {
     }
 }
 
-TEST(FastPath, ConstantShapesUseTheirEntries) {
+TEST(FastPath, LinesUseTheEntryOfTheirWidths) {
     const quarn::delimiter_vectors delimiters = quarn::make_delimiter_vectors();
-    const std::pair<const char*, uint32_t> cases[] = {{"256,192,12345,5,8", 504}, {"256,192,123456,1,2", 510},
-                                                      {"256,192,1234,5,8", quarn::leading_field_index(3, 3, 4, 1, 1)}};
+    using quarn::leading_field_index;
+    const std::pair<const char*, uint32_t> cases[] = {{"256,192,12345,5,8", leading_field_index(3, 3, 5, 1, 1)},
+                                                      {"256,192,123456,1,2", leading_field_index(3, 3, 6, 1, 1)},
+                                                      {"256,192,1234,5,8", leading_field_index(3, 3, 4, 1, 1)},
+                                                      {"7,12,3,128,10", leading_field_index(1, 2, 1, 3, 2)},
+                                                      {"1,2,1234567890,12,1", leading_field_index(1, 1, 10, 2, 1)}};
     for (const auto& [line, entry] : cases) {
         guarded_bytes bytes(line);
         quarn::fast_leading_fields f{};
         ASSERT_TRUE(quarn::decode_fast_leading_fields(bytes.begin(), bytes.end(), bytes.end(), delimiters, f)) << line;
         EXPECT_EQ(f.entry, entry) << line;
     }
-    // The shapes of entry 504 and 510 but with a fifth separator that is not
-    // the line end, a ',' or a zero byte.
+    // Common shapes but with a fifth separator that is not the line end, a
+    // ',' or a zero byte.
     for (const char* line : {"256,192,12345,5,8:", "256,192,123456,1,2 "}) {
         guarded_bytes bytes(line);
         quarn::fast_leading_fields f{};

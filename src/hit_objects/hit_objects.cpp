@@ -114,13 +114,6 @@ inline line_bounds find_line_end(const line_window& window, const uint8_t* pos, 
 // a ',' or a zero byte. Bytes past the input end count as zero bytes: they are
 // non-digits and never commas.
 
-// The commonest shape, "ddd,ddd,ddddd,d,d" (entry 504), and the same with a
-// six-digit time (entry 510), are told by comparing the masks with constants.
-constexpr uint32_t shape_504_n = 0x2A088, shape_504_n_bits = 0x3FFFF;  // separators 3, 7, 13, 15, 17
-constexpr uint32_t shape_504_c = 0xA088, shape_504_c_bits = 0xFFFF;
-constexpr uint32_t shape_510_n = 0x54088, shape_510_n_bits = 0x7FFFF;  // separators 3, 7, 14, 16, 18
-constexpr uint32_t shape_510_c = 0x14088, shape_510_c_bits = 0x1FFFF;
-
 constexpr uint64_t time_limit = uint64_t{1} << 31;
 
 inline bool try_fast_path(const line_window& window, const uint8_t* line, const uint8_t* line_end,
@@ -139,37 +132,27 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
         c &= inside;
     }
 
-    uint32_t entry;
-    uint32_t p5;
-    bool long_time = false;  // more than eight time digits
-    if ((n & shape_504_n_bits) == shape_504_n && (c & shape_504_c_bits) == shape_504_c) {
-        entry = 504;
-        p5 = 17;
-    } else if ((n & shape_510_n_bits) == shape_510_n && (c & shape_510_c_bits) == shape_510_c) {
-        entry = 510;
-        p5 = 18;
-    } else {
-        // p1, p2 from the low byte; p3 ends the time's digit run; p4, p5 from
-        // the bits after p3 (leading_fields.h). The widths are checked by the
-        // tables and, for the time, as an unsigned difference, so a missing
-        // separator fails too.
-        const uint32_t xy = xy_separators[n & 0xFF];
-        if (xy == 0) return false;
-        const uint32_t p1 = xy & 15, p2 = xy >> 4;
-        const uint32_t wt = static_cast<uint32_t>(std::countr_zero(n >> (p2 + 1)));
-        if (wt - 1 >= max_time_digits) return false;
-        const uint32_t p3 = p2 + 1 + wt;  // at most 18
-        const uint32_t kh = type_sound_separators[(n >> (p3 + 1)) & ((1u << type_sound_separator_bits) - 1)];
-        if (kh == 0) return false;
-        const uint32_t p4 = p3 + 1 + (kh & 15);
-        p5 = p3 + 1 + (kh >> 4);
-        const uint32_t wh = p5 - p4 - 1;
-        // The first four separators must be commas; p4 <= 22 keeps the shift
-        // in range.
-        if (((n ^ c) & ((uint32_t{2} << p4) - 1)) != 0) return false;
-        entry = leading_field_index_at(p1, p2, p3, p4, wh);
-        long_time = wt > 8;
-    }
+    // p2 from the low byte; p3 ends the time's digit run; p4, p5 from the
+    // bits after p3; each lookup also gives its part of the entry index
+    // (leading_fields.h). Every line takes these same steps: a shortcut for
+    // the commonest shapes would be a branch on the widths, which vary from
+    // line to line. The widths are checked by the tables and, for the time,
+    // as an unsigned difference, so a missing separator fails too.
+    const uint32_t xy = xy_fields[n & 0xFF];
+    if (xy == 0) return false;
+    const uint32_t p2 = xy & 15;
+    const uint32_t wt = static_cast<uint32_t>(std::countr_zero(n >> (p2 + 1)));
+    if (wt - 1 >= max_time_digits) return false;
+    const uint32_t p3 = p2 + 1 + wt;  // at most 18
+    const uint32_t ts = type_sound_fields[(n >> (p3 + 1)) & ((1u << type_sound_separator_bits) - 1)];
+    if (ts == 0) return false;
+    const uint32_t p4 = p3 + 1 + (ts & 15);
+    const uint32_t p5 = p3 + 1 + ((ts >> 4) & 15);
+    // The first four separators must be commas; p4 <= 22 keeps the shift in
+    // range.
+    if (((n ^ c) & ((uint32_t{2} << p4) - 1)) != 0) return false;
+    const uint32_t entry = (xy >> 4) + time_index_step * (wt - 1) + (ts >> 8);
+    const bool long_time = wt > 8;  // more than eight time digits
     // p5 < remaining whenever it is not the line end, so the byte is input.
     const uint8_t* rest = line + p5;
     if (rest != line_end && ((c >> p5) & 1) == 0 && *rest != 0) return false;

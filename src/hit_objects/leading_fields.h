@@ -53,12 +53,6 @@ inline constexpr uint32_t leading_field_index(uint32_t wx, uint32_t wy, uint32_t
     return 180 * (wx - 1) + 60 * (wy - 1) + 6 * (wt - 1) + 2 * (wk - 1) + (wh - 1);
 }
 
-// The same index from the separator positions: substituting the widths
-// gives 120*p1 + 54*p2 + 4*p3 + 2*p4 + wh - 317.
-inline constexpr uint32_t leading_field_index_at(uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4, uint32_t wh) {
-    return wh + 2 * (p4 + 2 * p3 + 27 * p2 + 60 * p1) - 317;
-}
-
 namespace detail {
 
 // Writes the window positions first..first+width-1 right-aligned so that the
@@ -105,7 +99,17 @@ inline constexpr std::array<leading_field_masks, leading_field_entries> leading_
 // two lookups instead of five bit scans (separator_pairs.h). x and y end
 // within the first byte (p2 <= 7), so the low byte of N names p1 and p2; type
 // and hitSound end within the seven bits after the time's separator p3, so
-// those bits name p4 and p5 relative to it.
+// those bits name p4 and p5 relative to it. The time's width is the run of
+// digits between p2 and p3.
+//
+// The entry index is a sum of one part per width, so each lookup also gives
+// the part of the widths it names:
+//
+//   xy_fields           p2 | (x and y part) << 4
+//   type_sound_fields   (p4 - p3 - 1) | (p5 - p3 - 1) << 4 | (type and hitSound part) << 8
+//   time                time_index_step * (wt - 1)
+//
+// An entry of 0 means the bits name no separators within the limits.
 
 inline constexpr uint32_t xy_separator_bits = 8;
 inline constexpr uint32_t type_sound_separator_bits = 7;
@@ -124,12 +128,35 @@ static_assert(xy_separators[0b1000'1000] == (3 | 7 << 4), "'ddd,ddd,'");
 static_assert(xy_separators[0b0001'0001] == 0, "x needs a digit");
 static_assert(type_sound_separators[0b001'0010] == (1 | 4 << 4), "'d,dd,'");
 static_assert(type_sound_separators[0b100'0010] == 0, "hitSound has at most two digits");
-
-// The two shapes the fast path recognises by constant mask comparisons.
-static_assert(leading_field_index(3, 3, 5, 1, 1) == 504);
-static_assert(leading_field_index(3, 3, 6, 1, 1) == 510);
-static_assert(leading_field_index_at(3, 7, 13, 15, 1) == 504);
 static_assert(leading_field_index(max_x_digits, max_y_digits, max_time_digits, max_type_digits,
                                   max_hit_sound_digits) == leading_field_entries - 1);
+
+inline constexpr uint32_t time_index_step = leading_field_index(1, 1, 2, 1, 1);
+
+inline constexpr auto xy_fields = [] {
+    std::array<uint16_t, (1u << xy_separator_bits)> table{};
+    for (uint32_t bits = 0; bits < table.size(); ++bits) {
+        const uint32_t pair = xy_separators[bits];
+        if (pair == 0) continue;
+        const uint32_t p1 = pair & 15, p2 = pair >> 4;
+        table[bits] = static_cast<uint16_t>(p2 | leading_field_index(p1, p2 - p1 - 1, 1, 1, 1) << 4);
+    }
+    return table;
+}();
+
+inline constexpr auto type_sound_fields = [] {
+    std::array<uint16_t, (1u << type_sound_separator_bits)> table{};
+    for (uint32_t bits = 0; bits < table.size(); ++bits) {
+        const uint32_t pair = type_sound_separators[bits];
+        if (pair == 0) continue;
+        const uint32_t type_end = pair & 15, sound_end = pair >> 4;
+        table[bits] = static_cast<uint16_t>(
+            pair | leading_field_index(1, 1, 1, type_end, sound_end - type_end - 1) << 8);
+    }
+    return table;
+}();
+
+static_assert(xy_fields[0b1000'1000] == (7 | leading_field_index(3, 3, 1, 1, 1) << 4), "'ddd,ddd,'");
+static_assert(type_sound_fields[0b001'0010] == (1 | 4 << 4 | leading_field_index(1, 1, 1, 1, 2) << 8), "'d,dd,'");
 
 }  // namespace quarn
