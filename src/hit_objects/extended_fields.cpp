@@ -151,13 +151,7 @@ const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, doub
 // nothing was read.
 const uint8_t* read_length(const uint8_t* p, const uint8_t* line_end, double& value) {
     const uint8_t* q = read_plain_length(p, line_end, value);
-    if (q != p) {
-        // The byte after the number lies within its window (or is the line
-        // end), so it is read before the bounds test, which then picks it or 0.
-        const uint8_t at = *q;
-        const uint8_t next = q < line_end ? at : uint8_t{0};
-        return is_ascii_whitespace(next) ? skip_ascii_whitespace(q, line_end) : q;
-    }
+    if (q != p) return skip_ascii_whitespace(q, line_end);
     return parse_bounded_double(p, line_end, value, max_slider_length);
 }
 
