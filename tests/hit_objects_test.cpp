@@ -1,4 +1,4 @@
-// Hit object lines: the leading field table, the fast path against the general
+// Hit object lines: the leading-field masks, the fast path against the general
 // path, the line rules of the section, finishing and storing, and a generated
 // file of realistic shape.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using quarn::test::parse_result;
 namespace {
 
 // ---------------------------------------------------------------------------
-// leading_field_table
+// The leading-field masks and separator tables
 
 using mask16 = std::array<uint8_t, 16>;
 
@@ -34,51 +34,59 @@ mask16 as_array(const uint8_t (&bytes)[16]) {
     return out;
 }
 
-constexpr uint8_t __ = 0xFF;
+constexpr uint8_t __ = quarn::leading_mask_none;
 
-TEST(LeadingFieldTable, EntryForWidths_2_3_4_1_2_ByHand) {
-    // "12,345,6789,1,23": x at 0..1, y at 3..5, time at 7..10, type at 12,
-    // hitSound at 14..15.
-    const uint32_t index = quarn::leading_field_index(2, 3, 4, 1, 2);
-    EXPECT_EQ(index, 180u * 1 + 60u * 2 + 6u * 3 + 2u * 0 + 1u);
-    const auto& entry = quarn::leading_field_table[index];
-    const mask16 a{__, __, 0, 1, __, 3, 4, 5, __, __, __, 12, __, __, 14, 15};
-    const mask16 b{__, __, __, __, __, __, __, __, __, __, __, __, 7, 8, 9, 10};
-    EXPECT_EQ(as_array(entry.a), a);
-    EXPECT_EQ(as_array(entry.b), b);
+TEST(LeadingFieldMasks, ByHand) {
+    // "12,345,6789,1,23": x at 0..1 and y at 3..5 from the line start; the
+    // time's 4 digits from its own start; type and hitSound at 0 and 2..3
+    // from the type's start.
+    EXPECT_EQ(as_array(quarn::xy_masks[quarn::xy_mask_index(2, 3)].bytes),
+              (mask16{__, __, 0, 1, __, 3, 4, 5, __, __, __, __, __, __, __, __}));
+    EXPECT_EQ(as_array(quarn::time_masks[4 - 1].bytes),
+              (mask16{__, __, __, __, __, __, __, __, __, __, __, __, 0, 1, 2, 3}));
+    EXPECT_EQ(as_array(quarn::type_sound_masks[quarn::type_sound_mask_index(1, 2)].bytes),
+              (mask16{__, __, __, __, __, __, __, __, __, __, __, 0, __, __, 2, 3}));
+    // A ten-digit time: its first two digits go to group 1.
+    EXPECT_EQ(as_array(quarn::time_masks[10 - 1].bytes),
+              (mask16{__, __, __, __, __, __, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-TEST(LeadingFieldTable, EntryWithTenDigitTimeByHand) {
-    // "1,2,3456789012,4,5": the time's first two digits go to group 1 of B.
-    const auto& entry = quarn::leading_field_table[quarn::leading_field_index(1, 1, 10, 1, 1)];
-    const mask16 a{__, __, __, 0, __, __, __, 2, __, __, __, 15, __, __, __, 17};
-    const mask16 b{__, __, __, __, __, __, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-    EXPECT_EQ(as_array(entry.a), a);
-    EXPECT_EQ(as_array(entry.b), b);
-}
-
-// The two separator lookups name the separators of every width combination
-// and their index parts add up to the combination's own entry.
-TEST(LeadingFieldTable, SeparatorLookupsAddUpToEveryEntry) {
-    std::vector<bool> seen(quarn::leading_field_entries, false);
+// Every width combination within the limits: the separator lookups name its
+// separators and masks, and the fast path decodes a line of those widths.
+TEST(LeadingFieldMasks, EveryWidthCombinationDecodes) {
+    const quarn::delimiter_vectors delimiters = quarn::make_delimiter_vectors();
+    std::mt19937 rng(20261216);
+    auto digits = [&](uint32_t width) {
+        std::string s(1, static_cast<char>('1' + rng() % 9));
+        while (s.size() < width) s += static_cast<char>('0' + rng() % 10);
+        return s;
+    };
     for (uint32_t wx = 1; wx <= 3; ++wx)
         for (uint32_t wy = 1; wy <= 3; ++wy)
             for (uint32_t wt = 1; wt <= 10; ++wt)
                 for (uint32_t wk = 1; wk <= 3; ++wk)
                     for (uint32_t wh = 1; wh <= 2; ++wh) {
                         const uint32_t p1 = wx, p2 = p1 + 1 + wy;
-                        const uint32_t index = quarn::leading_field_index(wx, wy, wt, wk, wh);
-                        ASSERT_LT(index, quarn::leading_field_entries);
-                        EXPECT_FALSE(seen[index]) << "two width combinations share entry " << index;
-                        seen[index] = true;
-
                         const uint32_t xy = quarn::xy_fields[(1u << p1) | (1u << p2)];
-                        // Relative to the bit after the time's separator.
                         const uint32_t ts = quarn::type_sound_fields[(1u << wk) | (1u << (wk + 1 + wh))];
-                        ASSERT_EQ(xy & 15, p2);
-                        ASSERT_EQ(ts & 15, wk);
-                        ASSERT_EQ((ts >> 4) & 15, wk + 1 + wh);
-                        EXPECT_EQ((xy >> 4) + quarn::time_index_step * (wt - 1) + (ts >> 8), index);
+                        ASSERT_EQ(xy, p2 | quarn::xy_mask_index(wx, wy) << 4);
+                        ASSERT_EQ(ts, wk | (wk + 1 + wh) << 4 | quarn::type_sound_mask_index(wk, wh) << 8);
+
+                        const std::string x = digits(wx), y = digits(wy), kind = digits(wk), sound = digits(wh);
+                        std::string time = digits(wt);
+                        if (wt == 10) time[0] = '1';  // below 2^31
+                        const std::string line = x + "," + y + "," + time + "," + kind + "," + sound;
+                        guarded_bytes bytes(line);
+                        quarn::fast_leading_fields f{};
+                        ASSERT_TRUE(quarn::decode_fast_leading_fields(bytes.begin(), bytes.end(), bytes.end(),
+                                                                      delimiters, f))
+                            << line;
+                        EXPECT_EQ(f.x, std::stof(x)) << line;
+                        EXPECT_EQ(f.y, std::stof(y)) << line;
+                        EXPECT_EQ(f.time, std::stod(time)) << line;
+                        EXPECT_EQ(f.type, std::stoul(kind)) << line;
+                        EXPECT_EQ(f.hit_sound, std::stoul(sound)) << line;
+                        EXPECT_EQ(f.rest, line.size()) << line;
                     }
 }
 
@@ -190,8 +198,8 @@ TEST(FastPath, DecodesOrDeclines) {
     const fast_case cases[] = {
         {"100,200,5000,1,0", true, 100, 200, 1, 0, 5000, 16},
         {"100,200,5000,1,0,0:0:0:0:", true, 100, 200, 1, 0, 5000, 16},
-        {"256,192,12345,5,8,0:0:0:0:", true, 256, 192, 5, 8, 12345, 17},    // entry 504
-        {"256,192,123456,1,2,0:0:0:0:", true, 256, 192, 1, 2, 123456, 18},  // entry 510
+        {"256,192,12345,5,8,0:0:0:0:", true, 256, 192, 5, 8, 12345, 17},
+        {"256,192,123456,1,2,0:0:0:0:", true, 256, 192, 1, 2, 123456, 18},
         {"0,0,0,1,0", true, 0, 0, 1, 0, 0, 9},
         {"007,080,0000000042,012,09", true, 7, 80, 12, 9, 42, 25},
         {"999,999,2147483647,128,99", true, 999, 999, 128, 99, 2147483647.0, 25},
@@ -237,20 +245,8 @@ TEST(FastPath, DecodesOrDeclines) {
     }
 }
 
-TEST(FastPath, LinesUseTheEntryOfTheirWidths) {
+TEST(FastPath, FifthSeparatorMustEndTheField) {
     const quarn::delimiter_vectors delimiters = quarn::make_delimiter_vectors();
-    using quarn::leading_field_index;
-    const std::pair<const char*, uint32_t> cases[] = {{"256,192,12345,5,8", leading_field_index(3, 3, 5, 1, 1)},
-                                                      {"256,192,123456,1,2", leading_field_index(3, 3, 6, 1, 1)},
-                                                      {"256,192,1234,5,8", leading_field_index(3, 3, 4, 1, 1)},
-                                                      {"7,12,3,128,10", leading_field_index(1, 2, 1, 3, 2)},
-                                                      {"1,2,1234567890,12,1", leading_field_index(1, 1, 10, 2, 1)}};
-    for (const auto& [line, entry] : cases) {
-        guarded_bytes bytes(line);
-        quarn::fast_leading_fields f{};
-        ASSERT_TRUE(quarn::decode_fast_leading_fields(bytes.begin(), bytes.end(), bytes.end(), delimiters, f)) << line;
-        EXPECT_EQ(f.entry, entry) << line;
-    }
     // Common shapes but with a fifth separator that is not the line end, a
     // ',' or a zero byte.
     for (const char* line : {"256,192,12345,5,8:", "256,192,123456,1,2 "}) {

@@ -110,9 +110,15 @@ inline line_bounds find_line_end(const line_window& window, const uint8_t* pos, 
 // Over the 32 bytes at the line start, C has bit i set when byte i is ',' and
 // N when byte i is not a digit. The five lowest bits of N are the separators
 // p1..p5. The line has the fast shape when the first four are commas (N and C
-// agree up to p4), the widths fit leading_field_table, and p5 is the line end,
-// a ',' or a zero byte. Bytes past the input end count as zero bytes: they are
-// non-digits and never commas.
+// agree up to p4), the widths fit the masks of leading_fields.h, and p5 is the
+// line end, a ',' or a zero byte. Bytes past the input end count as zero
+// bytes: they are non-digits and never commas.
+//
+// The time and type/hitSound masks take their bytes from 16-byte loads at the
+// fields' starts (p2 + 1 and p3 + 1), which lie before p4, a comma and so
+// input: the loads reach at most 15 bytes past the end.
+constexpr int field_load_read_ahead = 15;
+static_assert(field_load_read_ahead <= QUARN_PADDING);
 
 constexpr uint64_t time_limit = uint64_t{1} << 31;
 
@@ -133,7 +139,7 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     }
 
     // p2 from the low byte; p3 ends the time's digit run; p4, p5 from the
-    // bits after p3; each lookup also gives its part of the entry index
+    // bits after p3; each lookup also names the mask of its widths
     // (leading_fields.h). Every line takes these same steps: a shortcut for
     // the commonest shapes would be a branch on the widths, which vary from
     // line to line. The widths are checked by the tables and, for the time,
@@ -151,23 +157,28 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     // The first four separators must be commas; p4 <= 22 keeps the shift in
     // range.
     if (((n ^ c) & ((uint32_t{2} << p4) - 1)) != 0) return false;
-    const uint32_t entry = (xy >> 4) + time_index_step * (wt - 1) + (ts >> 8);
     const bool long_time = wt > 8;  // more than eight time digits
     // p5 < remaining whenever it is not the line end, so the byte is input.
     const uint8_t* rest = line + p5;
     if (rest != line_end && ((c >> p5) & 1) == 0 && *rest != 0) return false;
 
-    const leading_field_masks& masks = leading_field_table[entry];
-    const digit_window digits = make_digit_window(first, second, delimiters.zero);
+    // Digits as values: x, y, type and hitSound in the four groups of one
+    // vector, the time in another.
+    const simd::u8x16 zero = delimiters.zero;
+    const simd::u8x16 xy_digits = simd::lookup16(simd::sub(first, zero), simd::load(xy_masks[xy >> 4].bytes));
+    const simd::u8x16 type_sound_digits =
+        simd::lookup16(simd::sub(simd::load(line + p3 + 1), zero), simd::load(type_sound_masks[ts >> 8].bytes));
+    const simd::u8x16 time_digits =
+        simd::lookup16(simd::sub(simd::load(line + p2 + 1), zero), simd::load(time_masks[wt - 1].bytes));
     alignas(16) uint32_t a[4];
     alignas(16) float a_float[4];  // x and y as floats, converted in one step
     alignas(16) uint32_t b[4];
-    const auto groups_a = gather_digit_groups(digits, simd::load(masks.a), weights);
+    const auto groups_a = combine_digit_groups(simd::bit_or(xy_digits, type_sound_digits), weights);
     simd::store(a, groups_a);
     simd::store(a_float, simd::to_f32(groups_a));
-    simd::store(b, gather_digit_groups(digits, simd::load(masks.b), weights));
-    // Up to ten time digits: groups 1, 2, 3 of mask B hold 2 + 4 + 4 of them;
-    // group 1 is empty up to eight digits.
+    simd::store(b, combine_digit_groups(time_digits, weights));
+    // Up to ten time digits: groups 1, 2, 3 hold 2 + 4 + 4 of them; group 1
+    // is empty up to eight digits.
     uint64_t time = uint64_t{b[2]} * 10000u + b[3];
     if (long_time) time += uint64_t{b[1]} * 100000000u;
     if (time >= time_limit) return false;  // the general path rejects it
@@ -178,7 +189,6 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     out.hit_sound = a[3];
     out.time = static_cast<double>(time);
     out.rest = p5;
-    out.entry = entry;
     return true;
 }
 

@@ -40,8 +40,7 @@ struct fast_leading_fields {
     uint32_t type;
     uint32_t hit_sound;
     double time;
-    uint32_t rest;   // offset of the byte after hitSound
-    uint32_t entry;  // index in leading_field_table
+    uint32_t rest;  // offset of the byte after hitSound
 };
 
 // Whether the fast path takes the line that starts at `line` (line < input_end)

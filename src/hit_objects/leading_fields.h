@@ -1,30 +1,30 @@
-// leading_field_table: the shuffle masks that decode the five leading fields
-// of a hit object line, x,y,time,type,hitSound, from the 32 bytes at the line
-// start in one step.
+// The shuffle masks and separator tables that decode the five leading fields
+// of a hit object line, x,y,time,type,hitSound.
 //
 // A line of the fast shape has plain digit runs separated by single commas:
 //
 //   x       y       time      type    hitSound
 //   1..3    1..3    1..10     1..3    1..2        digits
 //
-// which makes 3*3*10*3*2 = 540 width combinations, one entry each. With the
-// separator positions p1 < p2 < p3 < p4 < p5 (p5 ends hitSound) the widths are
-// wx = p1, wy = p2-p1-1, wt = p3-p2-1, wk = p4-p3-1, wh = p5-p4-1.
+// With the separator positions p1 < p2 < p3 < p4 < p5 (p5 ends hitSound) the
+// widths are wx = p1, wy = p2-p1-1, wt = p3-p2-1, wk = p4-p3-1, wh = p5-p4-1.
 //
-// Each entry is two 16-byte masks over the 32-byte window; a mask byte is the
-// window position (0..31) of the digit it takes, or 0xFF for none (the lookup
-// gives 0 there). Digits are right-aligned in 4-byte groups so that
-// digit_groups.h can combine each group into one number:
+// Each group of fields is decoded from the 16 bytes at its own start, so its
+// mask depends on its own widths only:
 //
-//   mask A   group 0: x    group 1: y    group 2: type    group 3: hitSound
-//   mask B   group 0: -    group 1: time digits 1..2 of 10   group 2: the four
-//            before the last four          group 3: the last four
+//   xy_masks[wx, wy]          bytes from the line start   x to group 0, y to group 1
+//   time_masks[wt]            bytes from p2 + 1           the time over groups 1..3
+//   type_sound_masks[wk, wh]  bytes from p3 + 1           type to group 2, hitSound to group 3
 //
-// For example widths 2,3,4,1,2 ("12,345,6789,1,23") put x at positions 0..1,
-// y at 3..5, time at 7..10, type at 12 and hitSound at 14..15:
+// A mask byte is the position (0..15) of the digit it takes, or
+// leading_mask_none, which takes nothing (the lookup gives 0 there). Digits
+// are right-aligned in 4-byte groups so that digit_groups.h can combine each
+// group into one number; x/y and type/hitSound fill different groups and are
+// merged with one OR. For "12,345,6789,1,23":
 //
-//   A   FF FF 00 01 | FF 03 04 05 | FF FF FF 0C | FF FF 0E 0F
-//   B   FF FF FF FF | FF FF FF FF | FF FF FF FF | 07 08 09 0A
+//   xy           -  - 00 01 |  - 03 04 05 |  -  -  -  - |  -  -  -  -
+//   time         -  -  -  - |  -  -  -  - |  -  -  -  - | 00 01 02 03   (from byte 7)
+//   type_sound   -  -  -  - |  -  -  -  - |  -  -  - 00 |  -  - 02 03   (from byte 12)
 #pragma once
 
 #include <array>
@@ -39,59 +39,72 @@ inline constexpr uint32_t max_y_digits = 3;
 inline constexpr uint32_t max_time_digits = 10;
 inline constexpr uint32_t max_type_digits = 3;
 inline constexpr uint32_t max_hit_sound_digits = 2;
-inline constexpr uint32_t leading_field_entries =
-    max_x_digits * max_y_digits * max_time_digits * max_type_digits * max_hit_sound_digits;
-static_assert(leading_field_entries == 540);
 
-struct leading_field_masks {
-    alignas(16) uint8_t a[16];  // x, y, type, hitSound
-    alignas(16) uint8_t b[16];  // time, right-aligned over groups 1..3
+// The top bit set: the 16-byte lookup gives 0.
+inline constexpr uint8_t leading_mask_none = 0x80;
+
+struct leading_mask {
+    alignas(16) uint8_t bytes[16];
 };
 
-// Index of the widths' entry: 0..539 for widths within the limits above.
-inline constexpr uint32_t leading_field_index(uint32_t wx, uint32_t wy, uint32_t wt, uint32_t wk, uint32_t wh) {
-    return 180 * (wx - 1) + 60 * (wy - 1) + 6 * (wt - 1) + 2 * (wk - 1) + (wh - 1);
+inline constexpr uint32_t xy_mask_index(uint32_t wx, uint32_t wy) { return max_y_digits * (wx - 1) + (wy - 1); }
+inline constexpr uint32_t type_sound_mask_index(uint32_t wk, uint32_t wh) {
+    return max_hit_sound_digits * (wk - 1) + (wh - 1);
 }
 
 namespace detail {
 
-// Writes the window positions first..first+width-1 right-aligned so that the
-// last one lands in mask byte `last_byte`.
-constexpr void place_digits(uint8_t* mask, uint32_t last_byte, uint32_t first, uint32_t width) {
-    for (uint32_t i = 0; i < width; ++i) mask[last_byte - i] = static_cast<uint8_t>(first + width - 1 - i);
+// Writes the positions first..first+width-1 right-aligned so that the last
+// one lands in mask byte `last_byte`.
+constexpr void place_digits(leading_mask& mask, uint32_t last_byte, uint32_t first, uint32_t width) {
+    for (uint32_t i = 0; i < width; ++i) mask.bytes[last_byte - i] = static_cast<uint8_t>(first + width - 1 - i);
 }
 
-constexpr leading_field_masks leading_field_entry(uint32_t wx, uint32_t wy, uint32_t wt, uint32_t wk, uint32_t wh) {
-    leading_field_masks m{};
-    for (auto& byte : m.a) byte = 0xFF;
-    for (auto& byte : m.b) byte = 0xFF;
-    const uint32_t p1 = wx;
-    const uint32_t p2 = p1 + 1 + wy;
-    const uint32_t p3 = p2 + 1 + wt;
-    const uint32_t p4 = p3 + 1 + wk;
-    place_digits(m.a, 3, 0, wx);
-    place_digits(m.a, 7, p1 + 1, wy);
-    place_digits(m.a, 11, p3 + 1, wk);
-    place_digits(m.a, 15, p4 + 1, wh);
-    place_digits(m.b, 15, p2 + 1, wt);
+constexpr leading_mask empty_mask() {
+    leading_mask m{};
+    for (auto& byte : m.bytes) byte = leading_mask_none;
     return m;
 }
 
-constexpr std::array<leading_field_masks, leading_field_entries> build_leading_field_table() {
-    std::array<leading_field_masks, leading_field_entries> table{};
+constexpr std::array<leading_mask, max_x_digits * max_y_digits> build_xy_masks() {
+    std::array<leading_mask, max_x_digits * max_y_digits> table{};
     for (uint32_t wx = 1; wx <= max_x_digits; ++wx)
-        for (uint32_t wy = 1; wy <= max_y_digits; ++wy)
-            for (uint32_t wt = 1; wt <= max_time_digits; ++wt)
-                for (uint32_t wk = 1; wk <= max_type_digits; ++wk)
-                    for (uint32_t wh = 1; wh <= max_hit_sound_digits; ++wh)
-                        table[leading_field_index(wx, wy, wt, wk, wh)] = leading_field_entry(wx, wy, wt, wk, wh);
+        for (uint32_t wy = 1; wy <= max_y_digits; ++wy) {
+            leading_mask m = empty_mask();
+            place_digits(m, 3, 0, wx);
+            place_digits(m, 7, wx + 1, wy);
+            table[xy_mask_index(wx, wy)] = m;
+        }
+    return table;
+}
+
+constexpr std::array<leading_mask, max_time_digits> build_time_masks() {
+    std::array<leading_mask, max_time_digits> table{};
+    for (uint32_t wt = 1; wt <= max_time_digits; ++wt) {
+        leading_mask m = empty_mask();
+        place_digits(m, 15, 0, wt);
+        table[wt - 1] = m;
+    }
+    return table;
+}
+
+constexpr std::array<leading_mask, max_type_digits * max_hit_sound_digits> build_type_sound_masks() {
+    std::array<leading_mask, max_type_digits * max_hit_sound_digits> table{};
+    for (uint32_t wk = 1; wk <= max_type_digits; ++wk)
+        for (uint32_t wh = 1; wh <= max_hit_sound_digits; ++wh) {
+            leading_mask m = empty_mask();
+            place_digits(m, 11, 0, wk);
+            place_digits(m, 15, wk + 1, wh);
+            table[type_sound_mask_index(wk, wh)] = m;
+        }
     return table;
 }
 
 }  // namespace detail
 
-inline constexpr std::array<leading_field_masks, leading_field_entries> leading_field_table =
-    detail::build_leading_field_table();
+inline constexpr auto xy_masks = detail::build_xy_masks();
+inline constexpr auto time_masks = detail::build_time_masks();
+inline constexpr auto type_sound_masks = detail::build_type_sound_masks();
 
 // ---- separator tables ----------------------------------------------------------
 //
@@ -100,14 +113,11 @@ inline constexpr std::array<leading_field_masks, leading_field_entries> leading_
 // within the first byte (p2 <= 7), so the low byte of N names p1 and p2; type
 // and hitSound end within the seven bits after the time's separator p3, so
 // those bits name p4 and p5 relative to it. The time's width is the run of
-// digits between p2 and p3.
+// digits between p2 and p3. Each lookup also gives the mask of the widths it
+// names:
 //
-// The entry index is a sum of one part per width, so each lookup also gives
-// the part of the widths it names:
-//
-//   xy_fields           p2 | (x and y part) << 4
-//   type_sound_fields   (p4 - p3 - 1) | (p5 - p3 - 1) << 4 | (type and hitSound part) << 8
-//   time                time_index_step * (wt - 1)
+//   xy_fields           p2 | xy_mask_index << 4
+//   type_sound_fields   (p4 - p3 - 1) | (p5 - p3 - 1) << 4 | type_sound_mask_index << 8
 //
 // An entry of 0 means the bits name no separators within the limits.
 
@@ -116,47 +126,34 @@ inline constexpr uint32_t type_sound_separator_bits = 7;
 static_assert(max_x_digits + 1 + max_y_digits < xy_separator_bits);
 static_assert(max_type_digits + 1 + max_hit_sound_digits < type_sound_separator_bits);
 
-// Indexed by the low byte of N: p1 | p2 << 4.
-inline constexpr auto xy_separators =
-    build_separator_pairs<xy_separator_bits>(max_x_digits, max_y_digits);
-// Indexed by the seven bits of N after p3: (p4 - p3 - 1) | (p5 - p3 - 1) << 4.
-inline constexpr auto type_sound_separators =
-    build_separator_pairs<type_sound_separator_bits>(max_type_digits, max_hit_sound_digits);
-
-static_assert(xy_separators[0b0000'1000] == 0, "a missing y separator is no shape");
-static_assert(xy_separators[0b1000'1000] == (3 | 7 << 4), "'ddd,ddd,'");
-static_assert(xy_separators[0b0001'0001] == 0, "x needs a digit");
-static_assert(type_sound_separators[0b001'0010] == (1 | 4 << 4), "'d,dd,'");
-static_assert(type_sound_separators[0b100'0010] == 0, "hitSound has at most two digits");
-static_assert(leading_field_index(max_x_digits, max_y_digits, max_time_digits, max_type_digits,
-                                  max_hit_sound_digits) == leading_field_entries - 1);
-
-inline constexpr uint32_t time_index_step = leading_field_index(1, 1, 2, 1, 1);
-
 inline constexpr auto xy_fields = [] {
-    std::array<uint16_t, (1u << xy_separator_bits)> table{};
+    constexpr auto pairs = build_separator_pairs<xy_separator_bits>(max_x_digits, max_y_digits);
+    std::array<uint16_t, pairs.size()> table{};
     for (uint32_t bits = 0; bits < table.size(); ++bits) {
-        const uint32_t pair = xy_separators[bits];
+        const uint32_t pair = pairs[bits];
         if (pair == 0) continue;
         const uint32_t p1 = pair & 15, p2 = pair >> 4;
-        table[bits] = static_cast<uint16_t>(p2 | leading_field_index(p1, p2 - p1 - 1, 1, 1, 1) << 4);
+        table[bits] = static_cast<uint16_t>(p2 | xy_mask_index(p1, p2 - p1 - 1) << 4);
     }
     return table;
 }();
 
 inline constexpr auto type_sound_fields = [] {
-    std::array<uint16_t, (1u << type_sound_separator_bits)> table{};
+    constexpr auto pairs = build_separator_pairs<type_sound_separator_bits>(max_type_digits, max_hit_sound_digits);
+    std::array<uint16_t, pairs.size()> table{};
     for (uint32_t bits = 0; bits < table.size(); ++bits) {
-        const uint32_t pair = type_sound_separators[bits];
+        const uint32_t pair = pairs[bits];
         if (pair == 0) continue;
         const uint32_t type_end = pair & 15, sound_end = pair >> 4;
-        table[bits] = static_cast<uint16_t>(
-            pair | leading_field_index(1, 1, 1, type_end, sound_end - type_end - 1) << 8);
+        table[bits] = static_cast<uint16_t>(pair | type_sound_mask_index(type_end, sound_end - type_end - 1) << 8);
     }
     return table;
 }();
 
-static_assert(xy_fields[0b1000'1000] == (7 | leading_field_index(3, 3, 1, 1, 1) << 4), "'ddd,ddd,'");
-static_assert(type_sound_fields[0b001'0010] == (1 | 4 << 4 | leading_field_index(1, 1, 1, 1, 2) << 8), "'d,dd,'");
+static_assert(xy_fields[0b0000'1000] == 0, "a missing y separator is no shape");
+static_assert(xy_fields[0b1000'1000] == (7 | xy_mask_index(3, 3) << 4), "'ddd,ddd,'");
+static_assert(xy_fields[0b0001'0001] == 0, "x needs a digit");
+static_assert(type_sound_fields[0b001'0010] == (1 | 4 << 4 | type_sound_mask_index(1, 2) << 8), "'d,dd,'");
+static_assert(type_sound_fields[0b100'0010] == 0, "hitSound has at most two digits");
 
 }  // namespace quarn
