@@ -9,8 +9,8 @@
 // The five leading fields are read one of two ways. The fast path classifies
 // the 32 bytes at the line start with a comma mask and a non-digit mask; a
 // line whose first fields are plain digit runs of bounded widths is decoded
-// with two table shuffles (leading_fields.h) and digit combining
-// (digit_groups.h). Every other line goes through the general path, which
+// with three table shuffles, one per group of fields (leading_fields.h), and
+// digit combining (digit_groups.h). Every other line goes through the general path, which
 // reads the fields with the scalar number readers. The fields after hitSound
 // are read by extended_fields.cpp, which for sliders also fills the three side
 // arrays.
