@@ -69,7 +69,7 @@ TEST(LeadingFieldMasks, EveryWidthCombinationDecodes) {
                         const uint32_t p1 = wx, p2 = p1 + 1 + wy;
                         const uint32_t xy = quarn::xy_fields[(1u << p1) | (1u << p2)];
                         const uint32_t ts = quarn::type_sound_fields[(1u << wk) | (1u << (wk + 1 + wh))];
-                        ASSERT_EQ(xy, p2 | quarn::xy_mask_index(wx, wy) << 4);
+                        ASSERT_EQ(xy, p1 | p2 << 4 | quarn::xy_mask_index(wx, wy) << 8);
                         ASSERT_EQ(ts, wk | (wk + 1 + wh) << 4 | quarn::type_sound_mask_index(wk, wh) << 8);
 
                         const std::string x = digits(wx), y = digits(wy), kind = digits(wk), sound = digits(wh);

@@ -146,7 +146,7 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     // as an unsigned difference, so a missing separator fails too.
     const uint32_t xy = xy_fields[n & 0xFF];
     if (xy == 0) return false;
-    const uint32_t p2 = xy & 15;
+    const uint32_t p2 = (xy >> 4) & 15;
     const uint32_t wt = static_cast<uint32_t>(std::countr_zero(n >> (p2 + 1)));
     if (wt - 1 >= max_time_digits) return false;
     const uint32_t p3 = p2 + 1 + wt;  // at most 18
@@ -165,7 +165,7 @@ inline bool try_fast_path(const line_window& window, const uint8_t* line, const 
     // Digits as values: x, y, type and hitSound in the four groups of one
     // vector, the time in another.
     const simd::u8x16 zero = delimiters.zero;
-    const simd::u8x16 xy_digits = simd::lookup16(simd::sub(first, zero), simd::load(xy_masks[xy >> 4].bytes));
+    const simd::u8x16 xy_digits = simd::lookup16(simd::sub(first, zero), simd::load(xy_masks[xy >> 8].bytes));
     const simd::u8x16 type_sound_digits =
         simd::lookup16(simd::sub(simd::load(line + p3 + 1), zero), simd::load(type_sound_masks[ts >> 8].bytes));
     const simd::u8x16 time_digits =

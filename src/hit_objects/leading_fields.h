@@ -47,9 +47,14 @@ struct leading_mask {
     alignas(16) uint8_t bytes[16];
 };
 
-inline constexpr uint32_t xy_mask_index(uint32_t wx, uint32_t wy) { return max_y_digits * (wx - 1) + (wy - 1); }
+// Two fields in a row, "d..d,d..d": the mask index of widths w1, w2.
+template <uint32_t max_second>
+constexpr uint32_t field_pair_index(uint32_t w1, uint32_t w2) {
+    return max_second * (w1 - 1) + (w2 - 1);
+}
+inline constexpr uint32_t xy_mask_index(uint32_t wx, uint32_t wy) { return field_pair_index<max_y_digits>(wx, wy); }
 inline constexpr uint32_t type_sound_mask_index(uint32_t wk, uint32_t wh) {
-    return max_hit_sound_digits * (wk - 1) + (wh - 1);
+    return field_pair_index<max_hit_sound_digits>(wk, wh);
 }
 
 namespace detail {
@@ -66,14 +71,18 @@ constexpr leading_mask empty_mask() {
     return m;
 }
 
-constexpr std::array<leading_mask, max_x_digits * max_y_digits> build_xy_masks() {
-    std::array<leading_mask, max_x_digits * max_y_digits> table{};
-    for (uint32_t wx = 1; wx <= max_x_digits; ++wx)
-        for (uint32_t wy = 1; wy <= max_y_digits; ++wy) {
+// The masks of two fields in a row for every pair of widths: the first field
+// right-aligned to mask byte first_last, the second to second_last.
+template <uint32_t max_first, uint32_t max_second>
+constexpr std::array<leading_mask, max_first * max_second> build_field_pair_masks(uint32_t first_last,
+                                                                                 uint32_t second_last) {
+    std::array<leading_mask, max_first * max_second> table{};
+    for (uint32_t w1 = 1; w1 <= max_first; ++w1)
+        for (uint32_t w2 = 1; w2 <= max_second; ++w2) {
             leading_mask m = empty_mask();
-            place_digits(m, 3, 0, wx);
-            place_digits(m, 7, wx + 1, wy);
-            table[xy_mask_index(wx, wy)] = m;
+            place_digits(m, first_last, 0, w1);
+            place_digits(m, second_last, w1 + 1, w2);
+            table[field_pair_index<max_second>(w1, w2)] = m;
         }
     return table;
 }
@@ -88,23 +97,12 @@ constexpr std::array<leading_mask, max_time_digits> build_time_masks() {
     return table;
 }
 
-constexpr std::array<leading_mask, max_type_digits * max_hit_sound_digits> build_type_sound_masks() {
-    std::array<leading_mask, max_type_digits * max_hit_sound_digits> table{};
-    for (uint32_t wk = 1; wk <= max_type_digits; ++wk)
-        for (uint32_t wh = 1; wh <= max_hit_sound_digits; ++wh) {
-            leading_mask m = empty_mask();
-            place_digits(m, 11, 0, wk);
-            place_digits(m, 15, wk + 1, wh);
-            table[type_sound_mask_index(wk, wh)] = m;
-        }
-    return table;
-}
-
 }  // namespace detail
 
-inline constexpr auto xy_masks = detail::build_xy_masks();
+inline constexpr auto xy_masks = detail::build_field_pair_masks<max_x_digits, max_y_digits>(3, 7);  // groups 0, 1
 inline constexpr auto time_masks = detail::build_time_masks();
-inline constexpr auto type_sound_masks = detail::build_type_sound_masks();
+inline constexpr auto type_sound_masks =
+    detail::build_field_pair_masks<max_type_digits, max_hit_sound_digits>(11, 15);  // groups 2, 3
 
 // ---- separator tables ----------------------------------------------------------
 //
@@ -114,9 +112,10 @@ inline constexpr auto type_sound_masks = detail::build_type_sound_masks();
 // and hitSound end within the seven bits after the time's separator p3, so
 // those bits name p4 and p5 relative to it. The time's width is the run of
 // digits between p2 and p3. Each lookup also gives the mask of the widths it
-// names:
+// names, as first | second << 4 | mask index << 8 (separator positions
+// relative to the index's bit 0):
 //
-//   xy_fields           p2 | xy_mask_index << 4
+//   xy_fields           p1 | p2 << 4 | xy_mask_index << 8
 //   type_sound_fields   (p4 - p3 - 1) | (p5 - p3 - 1) << 4 | type_sound_mask_index << 8
 //
 // An entry of 0 means the bits name no separators within the limits.
@@ -126,32 +125,29 @@ inline constexpr uint32_t type_sound_separator_bits = 7;
 static_assert(max_x_digits + 1 + max_y_digits < xy_separator_bits);
 static_assert(max_type_digits + 1 + max_hit_sound_digits < type_sound_separator_bits);
 
-inline constexpr auto xy_fields = [] {
-    constexpr auto pairs = build_separator_pairs<xy_separator_bits>(max_x_digits, max_y_digits);
-    std::array<uint16_t, pairs.size()> table{};
-    for (uint32_t bits = 0; bits < table.size(); ++bits) {
-        const uint32_t pair = pairs[bits];
-        if (pair == 0) continue;
-        const uint32_t p1 = pair & 15, p2 = pair >> 4;
-        table[bits] = static_cast<uint16_t>(p2 | xy_mask_index(p1, p2 - p1 - 1) << 4);
-    }
-    return table;
-}();
+namespace detail {
 
-inline constexpr auto type_sound_fields = [] {
-    constexpr auto pairs = build_separator_pairs<type_sound_separator_bits>(max_type_digits, max_hit_sound_digits);
+template <uint32_t index_bits, uint32_t max_first, uint32_t max_second>
+constexpr std::array<uint16_t, (1u << index_bits)> build_field_pair_lookup() {
+    constexpr auto pairs = build_separator_pairs<index_bits>(max_first, max_second);
     std::array<uint16_t, pairs.size()> table{};
     for (uint32_t bits = 0; bits < table.size(); ++bits) {
         const uint32_t pair = pairs[bits];
         if (pair == 0) continue;
-        const uint32_t type_end = pair & 15, sound_end = pair >> 4;
-        table[bits] = static_cast<uint16_t>(pair | type_sound_mask_index(type_end, sound_end - type_end - 1) << 8);
+        const uint32_t first = pair & 15, second = pair >> 4;
+        table[bits] = static_cast<uint16_t>(pair | field_pair_index<max_second>(first, second - first - 1) << 8);
     }
     return table;
-}();
+}
+
+}  // namespace detail
+
+inline constexpr auto xy_fields = detail::build_field_pair_lookup<xy_separator_bits, max_x_digits, max_y_digits>();
+inline constexpr auto type_sound_fields =
+    detail::build_field_pair_lookup<type_sound_separator_bits, max_type_digits, max_hit_sound_digits>();
 
 static_assert(xy_fields[0b0000'1000] == 0, "a missing y separator is no shape");
-static_assert(xy_fields[0b1000'1000] == (7 | xy_mask_index(3, 3) << 4), "'ddd,ddd,'");
+static_assert(xy_fields[0b1000'1000] == (3 | 7 << 4 | xy_mask_index(3, 3) << 8), "'ddd,ddd,'");
 static_assert(xy_fields[0b0001'0001] == 0, "x needs a digit");
 static_assert(type_sound_fields[0b001'0010] == (1 | 4 << 4 | type_sound_mask_index(1, 2) << 8), "'d,dd,'");
 static_assert(type_sound_fields[0b100'0010] == 0, "hitSound has at most two digits");
