@@ -228,15 +228,15 @@ TEST(ControlPoints, ListTable) {
 
 TEST(ControlPoints, PointPairTableFollowsItsRule) {
     // '|12:345': x digits at bytes 1..2 into 2..3, y digits at 4..6 into 5..7.
-    const point_mask& m = point_pair_table[point_pair_index(2, 3)];
+    const digit_mask& m = point_pair_table[point_pair_index(2, 3)];
     const uint8_t expected[16] = {0x80, 0x80, 1, 2, 0x80, 4, 5, 6, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
     EXPECT_EQ(std::memcmp(m.bytes, expected, 16), 0);
     // Every entry: x right-aligned in bytes 0..3, y in 4..7, nothing else.
     for (uint32_t wx = 1; wx <= 4; ++wx)
         for (uint32_t wy = 1; wy <= 4; ++wy) {
-            const point_mask& e = point_pair_table[4 * (wx - 1) + (wy - 1)];
+            const digit_mask& e = point_pair_table[4 * (wx - 1) + (wy - 1)];
             for (uint32_t i = 0; i < 16; ++i) {
-                uint8_t want = point_mask_none;
+                uint8_t want = digit_mask_none;
                 if (i < 4 && i >= 4 - wx) want = static_cast<uint8_t>(wx - (3 - i));
                 if (i >= 4 && i < 8 && i >= 8 - wy) want = static_cast<uint8_t>(wx + 1 + wy - (7 - i));
                 EXPECT_EQ(e.bytes[i], want) << "entry " << wx << "," << wy << " byte " << i;

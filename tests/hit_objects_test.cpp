@@ -34,7 +34,7 @@ mask16 as_array(const uint8_t (&bytes)[16]) {
     return out;
 }
 
-constexpr uint8_t __ = quarn::leading_mask_none;
+constexpr uint8_t __ = quarn::digit_mask_none;
 
 TEST(LeadingFieldMasks, ByHand) {
     // "12,345,6789,1,23": x at 0..1 and y at 3..5 from the line start; the

@@ -102,7 +102,7 @@ short_point find_short_point(const uint8_t* s, uint64_t separators, uint32_t bar
 
 // The x, y of the short point whose '|' is at `item`: the entry's mask takes
 // its digits from the 16 bytes there (its indices are below 10 or
-// point_mask_none, which selects nothing).
+// digit_mask_none, which selects nothing).
 control_point decode_short_point(const uint8_t* item, uint32_t entry, const digit_weights& weights,
                                  simd::u8x16 zero) {
     const simd::u8x16 digits = simd::sub(simd::load(item), zero);
@@ -161,9 +161,14 @@ struct list_reader {
     const uint8_t* read_one_point(const uint8_t* s) {
         const uint64_t avail = static_cast<uint64_t>(line_end - s);
         const short_point point = find_short_point(s, run_separators(s, avail), 0, avail);
-        if (point.fits)
-            return append_point(map, counts, decode_short_point(s, point.entry, weights, delimiters.zero)) ? s + point.end
+        if (!point.fits) return read_slow_point(s);
+        return append_point(map, counts, decode_short_point(s, point.entry, weights, delimiters.zero)) ? s + point.end
                                                                                                    : nullptr;
+    }
+
+    // A point item at the '|' at s by the scalar readers, appended. Returns
+    // the position after it, or nullptr.
+    const uint8_t* read_slow_point(const uint8_t* s) {
         float xy[2];
         const uint8_t* next = read_point_slow(s, line_end, !segmented, xy);
         return next != nullptr && append_point(map, counts, {xy[0], xy[1]}) ? next : nullptr;
@@ -223,9 +228,7 @@ struct list_reader {
     // point by the scalar readers.
     const uint8_t* read_other_item(const uint8_t* s, segment_state& segments) {
         if (segmented && line_end - s > 1 && is_curve_letter(s[1])) return read_letter(s, segments);
-        float xy[2];
-        const uint8_t* next = read_point_slow(s, line_end, !segmented, xy);
-        return next != nullptr && append_point(map, counts, {xy[0], xy[1]}) ? next : nullptr;
+        return read_slow_point(s);
     }
 };
 

@@ -17,10 +17,10 @@
 // restores both counts when the slider fails anywhere.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "engine/parse_state.h"
+#include "hit_objects/digit_groups.h"
 #include "quarn_engine.h"
 #include "text/chars.h"
 #include "text/integers.h"
@@ -50,45 +50,18 @@ inline constexpr float max_point_coordinate = 131072.0f;
 // 1..4 in y, at index 4*(wx-1) + (wy-1). Relative to the '|', x occupies bytes
 // 1..wx and y bytes wx+2..wx+wy+1. The mask places them right-aligned into
 // the 4-byte groups 0 (x) and 1 (y), ready for digit combining; every other
-// byte holds point_mask_none. For '|12:345' (wx 2, wy 3):
+// byte holds digit_mask_none (digit_groups.h). For '|12:345' (wx 2, wy 3):
 //
 //   byte   0  1  2  3 | 4  5  6  7 | 8 .. 15
 //   mask   -  -  01 02| -  04 05 06| -  ..  -
-//
-// point_mask_none has its top bit set, which the 16-byte lookup turns into 0.
 
 inline constexpr uint32_t max_point_digits = 4;
-inline constexpr uint8_t point_mask_none = 0x80;
-
-struct point_mask {
-    alignas(16) uint8_t bytes[16];
-};
 
 inline constexpr uint32_t point_pair_index(uint32_t wx, uint32_t wy) {
-    return max_point_digits * (wx - 1) + (wy - 1);
+    return field_pair_index<max_point_digits>(wx, wy);
 }
 
-namespace detail {
-
-constexpr point_mask point_pair_entry(uint32_t wx, uint32_t wy) {
-    point_mask m{};
-    for (auto& b : m.bytes) b = point_mask_none;
-    for (uint32_t i = 0; i < wx; ++i) m.bytes[3 - i] = static_cast<uint8_t>(wx - i);           // x: 1..wx
-    for (uint32_t i = 0; i < wy; ++i) m.bytes[7 - i] = static_cast<uint8_t>(wx + 1 + wy - i);  // y: wx+2..wx+wy+1
-    return m;
-}
-
-constexpr std::array<point_mask, max_point_digits * max_point_digits> build_point_pair_table() {
-    std::array<point_mask, max_point_digits * max_point_digits> table{};
-    for (uint32_t wx = 1; wx <= max_point_digits; ++wx)
-        for (uint32_t wy = 1; wy <= max_point_digits; ++wy) table[point_pair_index(wx, wy)] = point_pair_entry(wx, wy);
-    return table;
-}
-
-}  // namespace detail
-
-inline constexpr std::array<point_mask, max_point_digits * max_point_digits> point_pair_table =
-    detail::build_point_pair_table();
+inline constexpr auto point_pair_table = build_field_pair_masks<max_point_digits, max_point_digits>(1, 3, 7);
 
 // ---- segments ----------------------------------------------------------------
 

@@ -12,13 +12,66 @@
 //
 // Every intermediate stays within 0..9999, well inside the signed ranges that
 // some instruction sets assume for these operations.
+//
+// The masks themselves: a mask byte is the window position (0..15) of the
+// digit it takes, or digit_mask_none, whose top bit makes the 16-byte lookup
+// give 0. Both the leading fields of a hit object line and slider points are
+// pairs of digit fields with one separator between them, "d..d?d..d", so one
+// builder makes both tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "simd/vec128.h"
 
 namespace quarn {
+
+inline constexpr uint8_t digit_mask_none = 0x80;
+
+struct digit_mask {
+    alignas(16) uint8_t bytes[16];
+};
+
+// The mask index of two fields in a row of widths w1, w2.
+template <uint32_t max_second>
+constexpr uint32_t field_pair_index(uint32_t w1, uint32_t w2) {
+    return max_second * (w1 - 1) + (w2 - 1);
+}
+
+namespace detail {
+
+// Writes the positions first..first+width-1 right-aligned so that the last
+// one lands in mask byte `last_byte`.
+constexpr void place_digits(digit_mask& mask, uint32_t last_byte, uint32_t first, uint32_t width) {
+    for (uint32_t i = 0; i < width; ++i) mask.bytes[last_byte - i] = static_cast<uint8_t>(first + width - 1 - i);
+}
+
+constexpr digit_mask empty_digit_mask() {
+    digit_mask m{};
+    for (auto& byte : m.bytes) byte = digit_mask_none;
+    return m;
+}
+
+}  // namespace detail
+
+// The masks of two digit fields in a row for every pair of widths, the first
+// field starting at window position `start` and the second one byte after
+// it: the first right-aligned to mask byte first_last, the second to
+// second_last.
+template <uint32_t max_first, uint32_t max_second>
+constexpr std::array<digit_mask, max_first * max_second> build_field_pair_masks(uint32_t start, uint32_t first_last,
+                                                                               uint32_t second_last) {
+    std::array<digit_mask, max_first * max_second> table{};
+    for (uint32_t w1 = 1; w1 <= max_first; ++w1)
+        for (uint32_t w2 = 1; w2 <= max_second; ++w2) {
+            digit_mask m = detail::empty_digit_mask();
+            detail::place_digits(m, first_last, start, w1);
+            detail::place_digits(m, second_last, start + w1 + 1, w2);
+            table[field_pair_index<max_second>(w1, w2)] = m;
+        }
+    return table;
+}
 
 struct digit_weights {
     simd::u8x16 tens;       // 10, 1, 10, 1, ...

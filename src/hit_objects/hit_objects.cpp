@@ -10,8 +10,8 @@
 // the 32 bytes at the line start with a comma mask and a non-digit mask; a
 // line whose first fields are plain digit runs of bounded widths is decoded
 // with three table shuffles, one per group of fields (leading_fields.h), and
-// digit combining (digit_groups.h). Every other line goes through the general path, which
-// reads the fields with the scalar number readers. The fields after hitSound
+// digit combining (digit_groups.h). Every other line goes through the general
+// path, which reads the fields with the scalar number readers. The fields after hitSound
 // are read by extended_fields.cpp, which for sliders also fills the three side
 // arrays.
 //
@@ -79,21 +79,16 @@ struct line_bounds {
     const uint8_t* next;  // start of the following line, or the input end
 };
 
-inline uint32_t line_break_mask32(const uint8_t* p) {
-    return simd::bitmask16(simd::line_break_lanes(simd::load(p))) |
-           (simd::bitmask16(simd::line_break_lanes(simd::load(p + 16))) << 16);
-}
-
 inline line_bounds find_line_end(const line_window& window, const uint8_t* pos, const uint8_t* end) {
     const uint8_t* brk = end;
     const uint64_t near = simd::bitmask16(simd::line_break_lanes(window.first)) |
                           (simd::bitmask16(simd::line_break_lanes(window.second)) << 16) |
-                          (uint64_t{line_break_mask32(pos + 32)} << 32);
+                          (uint64_t{simd::line_break_mask32(pos + 32)} << 32);
     if (near != 0) {
         brk = pos + bits::lowest(near);
     } else {
         for (const uint8_t* block = pos + 64; block < end; block += 32) {
-            const uint32_t m = line_break_mask32(block);
+            const uint32_t m = simd::line_break_mask32(block);
             if (m != 0) {
                 brk = block + bits::lowest(m);
                 break;

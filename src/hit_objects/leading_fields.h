@@ -17,8 +17,8 @@
 //   type_sound_masks[wk, wh]  bytes from p3 + 1           type to group 2, hitSound to group 3
 //
 // A mask byte is the position (0..15) of the digit it takes, or
-// leading_mask_none, which takes nothing (the lookup gives 0 there). Digits
-// are right-aligned in 4-byte groups so that digit_groups.h can combine each
+// digit_mask_none, which takes nothing (digit_groups.h). Digits are
+// right-aligned in 4-byte groups so that digit_groups.h can combine each
 // group into one number; x/y and type/hitSound fill different groups and are
 // merged with one OR. For "12,345,6789,1,23":
 //
@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 
+#include "hit_objects/digit_groups.h"
 #include "text/separator_pairs.h"
 
 namespace quarn {
@@ -40,18 +41,6 @@ inline constexpr uint32_t max_time_digits = 10;
 inline constexpr uint32_t max_type_digits = 3;
 inline constexpr uint32_t max_hit_sound_digits = 2;
 
-// The top bit set: the 16-byte lookup gives 0.
-inline constexpr uint8_t leading_mask_none = 0x80;
-
-struct leading_mask {
-    alignas(16) uint8_t bytes[16];
-};
-
-// Two fields in a row, "d..d,d..d": the mask index of widths w1, w2.
-template <uint32_t max_second>
-constexpr uint32_t field_pair_index(uint32_t w1, uint32_t w2) {
-    return max_second * (w1 - 1) + (w2 - 1);
-}
 inline constexpr uint32_t xy_mask_index(uint32_t wx, uint32_t wy) { return field_pair_index<max_y_digits>(wx, wy); }
 inline constexpr uint32_t type_sound_mask_index(uint32_t wk, uint32_t wh) {
     return field_pair_index<max_hit_sound_digits>(wk, wh);
@@ -59,38 +48,10 @@ inline constexpr uint32_t type_sound_mask_index(uint32_t wk, uint32_t wh) {
 
 namespace detail {
 
-// Writes the positions first..first+width-1 right-aligned so that the last
-// one lands in mask byte `last_byte`.
-constexpr void place_digits(leading_mask& mask, uint32_t last_byte, uint32_t first, uint32_t width) {
-    for (uint32_t i = 0; i < width; ++i) mask.bytes[last_byte - i] = static_cast<uint8_t>(first + width - 1 - i);
-}
-
-constexpr leading_mask empty_mask() {
-    leading_mask m{};
-    for (auto& byte : m.bytes) byte = leading_mask_none;
-    return m;
-}
-
-// The masks of two fields in a row for every pair of widths: the first field
-// right-aligned to mask byte first_last, the second to second_last.
-template <uint32_t max_first, uint32_t max_second>
-constexpr std::array<leading_mask, max_first * max_second> build_field_pair_masks(uint32_t first_last,
-                                                                                 uint32_t second_last) {
-    std::array<leading_mask, max_first * max_second> table{};
-    for (uint32_t w1 = 1; w1 <= max_first; ++w1)
-        for (uint32_t w2 = 1; w2 <= max_second; ++w2) {
-            leading_mask m = empty_mask();
-            place_digits(m, first_last, 0, w1);
-            place_digits(m, second_last, w1 + 1, w2);
-            table[field_pair_index<max_second>(w1, w2)] = m;
-        }
-    return table;
-}
-
-constexpr std::array<leading_mask, max_time_digits> build_time_masks() {
-    std::array<leading_mask, max_time_digits> table{};
+constexpr std::array<digit_mask, max_time_digits> build_time_masks() {
+    std::array<digit_mask, max_time_digits> table{};
     for (uint32_t wt = 1; wt <= max_time_digits; ++wt) {
-        leading_mask m = empty_mask();
+        digit_mask m = empty_digit_mask();
         place_digits(m, 15, 0, wt);
         table[wt - 1] = m;
     }
@@ -99,10 +60,10 @@ constexpr std::array<leading_mask, max_time_digits> build_time_masks() {
 
 }  // namespace detail
 
-inline constexpr auto xy_masks = detail::build_field_pair_masks<max_x_digits, max_y_digits>(3, 7);  // groups 0, 1
+inline constexpr auto xy_masks = build_field_pair_masks<max_x_digits, max_y_digits>(0, 3, 7);  // groups 0, 1
 inline constexpr auto time_masks = detail::build_time_masks();
 inline constexpr auto type_sound_masks =
-    detail::build_field_pair_masks<max_type_digits, max_hit_sound_digits>(11, 15);  // groups 2, 3
+    build_field_pair_masks<max_type_digits, max_hit_sound_digits>(0, 11, 15);  // groups 2, 3
 
 // ---- separator tables ----------------------------------------------------------
 //

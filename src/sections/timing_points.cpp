@@ -28,11 +28,11 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "engine/section_parsers.h"
 #include "simd/bits.h"
 #include "simd/vec128.h"
+#include "text/chars.h"
 #include "text/decimals.h"
 #include "text/fast_float_adapter.h"
 #include "text/integers.h"
@@ -59,12 +59,6 @@ static_assert(fast_path_read_ahead <= QUARN_PADDING);
 constexpr int comma_search_read_ahead = 31;
 static_assert(comma_search_read_ahead <= QUARN_PADDING);
 
-inline uint32_t load_le32(const uint8_t* p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
-    return w;
-}
 
 // The value of the n digits at p (1 <= n <= 8), combined inside one word.
 inline uint64_t digits8(const uint8_t* p, uint32_t n) { return digit_words::digits_value(load_le64(p), n); }

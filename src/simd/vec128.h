@@ -32,17 +32,26 @@
 
 namespace quarn::simd {
 
+// Bit i set when lane i of classify(the 32 or 64 bytes at p) is set;
+// classify maps 16 bytes to 0xFF / 0x00 lanes.
+template <class Classify>
+inline uint32_t lane_mask32(const uint8_t* p, Classify classify) {
+    return bitmask16(classify(load(p))) | (bitmask16(classify(load(p + 16))) << 16);
+}
+template <class Classify>
+inline uint64_t lane_mask64(const uint8_t* p, Classify classify) {
+    return static_cast<uint64_t>(lane_mask32(p, classify)) | (static_cast<uint64_t>(lane_mask32(p + 32, classify)) << 32);
+}
+
 // Bit i set when byte i of the 16 bytes at p equals b.
 inline uint32_t match_mask16(const uint8_t* p, u8x16 b) { return bitmask16(eq(load(p), b)); }
 
-// Bit i set when byte i of the 32 bytes at p equals b.
+// Bit i set when byte i of the 32 or 64 bytes at p equals b.
 inline uint32_t match_mask32(const uint8_t* p, u8x16 b) {
-    return match_mask16(p, b) | (match_mask16(p + 16, b) << 16);
+    return lane_mask32(p, [b](u8x16 bytes) { return eq(bytes, b); });
 }
-
-// Bit i set when byte i of the 64 bytes at p equals b.
 inline uint64_t match_mask64(const uint8_t* p, u8x16 b) {
-    return static_cast<uint64_t>(match_mask32(p, b)) | (static_cast<uint64_t>(match_mask32(p + 32, b)) << 32);
+    return lane_mask64(p, [b](u8x16 bytes) { return eq(bytes, b); });
 }
 
 // Lanes that hold CR or LF: the byte equals the entry that its low four bits
@@ -63,24 +72,15 @@ constexpr struct line_break_table_t {
 
 inline u8x16 line_break_lanes(u8x16 bytes) { return eq(lookup16(load(detail::line_break_table.bytes), bytes), bytes); }
 
-// Bit i set when byte i of the 64 bytes at p is CR or LF.
-inline uint64_t line_break_mask64(const uint8_t* p) {
-    uint64_t m = 0;
-    for (int i = 0; i < 4; ++i)
-        m |= static_cast<uint64_t>(bitmask16(line_break_lanes(load(p + 16 * i)))) << (16 * i);
-    return m;
-}
+// Bit i set when byte i of the 32 or 64 bytes at p is CR or LF.
+inline uint32_t line_break_mask32(const uint8_t* p) { return lane_mask32(p, line_break_lanes); }
+inline uint64_t line_break_mask64(const uint8_t* p) { return lane_mask64(p, line_break_lanes); }
 
 // Lanes that are not an ASCII digit: b + 0xC6 wraps digits onto 0xF6..0xFF,
 // so everything below 0xF6 is a non-digit.
 inline u8x16 non_digit_lanes(u8x16 bytes) { return lt(add(bytes, splat(0xC6)), splat(0xF6)); }
 
 // Bit i set when byte i of the 64 bytes at p is not an ASCII digit.
-inline uint64_t non_digit_mask64(const uint8_t* p) {
-    uint64_t m = 0;
-    for (int i = 0; i < 4; ++i)
-        m |= static_cast<uint64_t>(bitmask16(non_digit_lanes(load(p + 16 * i)))) << (16 * i);
-    return m;
-}
+inline uint64_t non_digit_mask64(const uint8_t* p) { return lane_mask64(p, non_digit_lanes); }
 
 }  // namespace quarn::simd

@@ -22,12 +22,18 @@ inline const uint8_t* skip_blanks(const uint8_t* p, const uint8_t* end) {
     while (p < end && is_blank(*p)) ++p;
     return p;
 }
-// The eight bytes at p as one word with byte 0 in bits 0-7, on hosts of
-// either byte order: the word-at-a-time digit and pattern tests rely on it.
+// The eight (four) bytes at p as one word with byte 0 in bits 0-7, on hosts
+// of either byte order: the word-at-a-time digit and pattern tests rely on it.
 inline uint64_t load_le64(const uint8_t* p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
     if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+inline uint32_t load_le32(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
     return w;
 }
 
