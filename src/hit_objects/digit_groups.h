@@ -92,22 +92,4 @@ inline simd::u32x4 combine_digit_groups(simd::u8x16 digits, const digit_weights&
     return simd::mul_add_u16(simd::mul_add_u8(digits, w.tens), w.hundreds);
 }
 
-// 32 bytes of text with '0' subtracted from every byte, as the two halves of a
-// 32-byte lookup table: a digit becomes its value, anything else some other
-// byte that no mask selects.
-struct digit_window {
-    simd::u8x16 low;
-    simd::u8x16 high;
-};
-
-inline digit_window make_digit_window(simd::u8x16 first, simd::u8x16 second, simd::u8x16 zero) {
-    return {simd::sub(first, zero), simd::sub(second, zero)};
-}
-
-// The window bytes that `mask` selects (0xFF, or any index of 32 and above,
-// selects nothing and yields 0), combined into four numbers.
-inline simd::u32x4 gather_digit_groups(const digit_window& window, simd::u8x16 mask, const digit_weights& w) {
-    return combine_digit_groups(simd::lookup32(window.low, window.high, mask), w);
-}
-
 }  // namespace quarn

@@ -103,8 +103,27 @@ const uint8_t* read_plain_length_words(const uint8_t* p, const uint8_t* line_end
 constexpr int length_window_read_ahead = 16;
 static_assert(length_window_read_ahead <= QUARN_PADDING);
 
+// The shuffle that right-aligns the digits comes from two 16-byte loads at
+// offsets into these tables: lane k of the load at digit_sources + n is
+// k + n - 16, the position of digit k - (16 - n) of n digits (lanes before
+// the first digit get 240 and above, which select nothing); lane k of the load
+// at past_point + f is 1 for the last f lanes, the fraction digits, which sit
+// one byte further on, past the '.'.
+struct length_shuffle_tables {
+    alignas(16) uint8_t digit_sources[32];
+    alignas(16) uint8_t past_point[32];
+};
+
+constexpr length_shuffle_tables length_shuffles = [] {
+    length_shuffle_tables t{};
+    for (uint32_t i = 0; i < 32; ++i) {
+        t.digit_sources[i] = static_cast<uint8_t>(i - 16);
+        t.past_point[i] = i >= 16 ? 1 : 0;
+    }
+    return t;
+}();
+
 const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, double& value) {
-    alignas(16) static constexpr uint8_t lane_numbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const uint64_t avail = static_cast<uint64_t>(line_end - p);
     const simd::u8x16 bytes = simd::load(p);
     // Bit 16 stands for "no non-digit in the window"; bytes past the line end
@@ -126,17 +145,13 @@ const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, doub
     if (fraction > max_length_fraction_digits) return p;
     if ((end < avail) & ((p[end] | 0x20) == 'e')) return p;
 
-    // Output lane k takes digit k - (16 - n) of the n digits; the last
-    // `fraction` lanes hold fraction digits, which sit one byte further on,
-    // past the '.'. Lanes before the first digit wrap to indices of 240 and
-    // above, which select nothing.
+    // Every digit lies in the 16 bytes at p, so each index the shuffle uses is
+    // below 16 (digits + point = end <= 16), and the others have the top bit.
     const uint32_t digits = whole + fraction;
-    const simd::u8x16 lanes = simd::load(lane_numbers);
-    const simd::u8x16 integer_lanes = simd::lt(lanes, simd::splat(static_cast<uint8_t>(16 - fraction)));
-    const simd::u8x16 source = simd::add(simd::add(lanes, simd::splat(static_cast<uint8_t>(digits - 16))),
-                                         simd::bit_andnot(simd::splat(1), integer_lanes));
+    const simd::u8x16 source = simd::add(simd::load(length_shuffles.digit_sources + digits),
+                                         simd::load(length_shuffles.past_point + fraction));
     const simd::u8x16 values = simd::sub(bytes, simd::splat('0'));
-    const simd::u8x16 aligned = simd::lookup32(values, values, source);
+    const simd::u8x16 aligned = simd::lookup16(values, source);
     alignas(16) uint32_t groups[4];
     simd::store(groups, combine_digit_groups(aligned, make_digit_weights()));
     const uint64_t all = ((uint64_t{groups[0]} * 10000 + groups[1]) * 10000 + groups[2]) * 10000 + groups[3];
