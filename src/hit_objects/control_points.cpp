@@ -241,11 +241,14 @@ point_list_result read_control_points(beatmap& map, hit_object_counters& counts,
     list_reader reader{map, counts, line_end, delimiters, make_digit_weights(),
                        map.format_version >= segmented_path_version};
     const uint8_t* s = pos;
-    while (s < line_end) {
-        if (*s == ',') return {true, s};
-        if (*s != '|') break;
+    if (s < line_end && *s == ',') return {true, s};  // no points at all
+    // Nearly every list is one run that ends at the ','; the test follows the
+    // run rather than opening the loop, where it would fail on every first
+    // pass and pass on every second.
+    while (s < line_end && *s == '|') {
         s = reader.read_run(s, segments);
         if (s == nullptr) break;
+        if (s < line_end && *s == ',') return {true, s};
     }
     return {false, pos};
 }
