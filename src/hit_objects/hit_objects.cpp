@@ -279,8 +279,8 @@ leading_fields_result read_leading_fields(beatmap& map, hit_object_counters& cou
 namespace {
 
 // The body of finish_hit_object, inline so that the line loop keeps it in place.
-inline void finish_element(hit_object& element, uint64_t count, bool after_spinner, int32_t time_offset) {
-    const double offset = time_offset;
+// The offset comes converted, once per section rather than once per line.
+inline void finish_element(hit_object& element, uint64_t count, bool after_spinner, double offset) {
     const bool new_combo = (element.type & new_combo_bit) != 0;
     element.time += offset;
     element.new_combo = 0;
@@ -304,7 +304,7 @@ inline void finish_element(hit_object& element, uint64_t count, bool after_spinn
 }  // namespace
 
 void finish_hit_object(hit_object& element, uint64_t count, bool after_spinner, int32_t time_offset) {
-    finish_element(element, count, after_spinner, time_offset);
+    finish_element(element, count, after_spinner, static_cast<double>(time_offset));
 }
 
 // ---------------------------------------------------------------------------
@@ -313,6 +313,7 @@ void finish_hit_object(hit_object& element, uint64_t count, bool after_spinner, 
 const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, const uint8_t* start,
                                   const uint8_t* end, const delimiter_vectors& delimiters, int32_t time_offset) {
     const digit_weights weights = make_digit_weights();
+    const double offset = time_offset;
     auto* const objects = static_cast<hit_object*>(map.hit_objects.data);
     const uint64_t capacity = map.hit_objects.count;  // the count word holds the capacity until parse ends
     // A section that occurs again continues after the elements of the earlier
@@ -356,7 +357,7 @@ const uint8_t* hit_object_section(beatmap& map, hit_object_counters& counts, con
         }
 
         if (ok && counts.hit_objects < capacity) {
-            finish_element(element, counts.hit_objects, after_spinner, time_offset);
+            finish_element(element, counts.hit_objects, after_spinner, offset);
             objects[counts.hit_objects++] = element;
             after_spinner = is_spinner(element.type);
         } else {
