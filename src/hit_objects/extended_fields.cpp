@@ -122,6 +122,9 @@ constexpr length_shuffle_tables length_shuffles = [] {
     }
     return t;
 }();
+// Both loads stay inside their table: n <= 16, f <= the fraction limit.
+static_assert(16 + 15 < sizeof length_shuffles.digit_sources);
+static_assert(max_length_fraction_digits + 15 < sizeof length_shuffles.past_point);
 
 const uint8_t* read_plain_length(const uint8_t* p, const uint8_t* line_end, double& value) {
     const uint64_t avail = static_cast<uint64_t>(line_end - p);
