@@ -11,9 +11,9 @@
 // line whose first fields are plain digit runs of bounded widths is decoded
 // with three table shuffles, one per group of fields (leading_fields.h), and
 // digit combining (digit_groups.h). Every other line goes through the general
-// path, which reads the fields with the scalar number readers. The fields after hitSound
-// are read by extended_fields.cpp, which for sliders also fills the three side
-// arrays.
+// path, which reads the fields with the scalar number readers. The fields
+// after hitSound are read by extended_fields.cpp, which for sliders also fills
+// the three side arrays.
 //
 // Each accepted line is finished (time offset, combo flags, end time, spinner
 // position) and stored at the next index of hit_objects. A rejected line, and

@@ -59,7 +59,6 @@ static_assert(fast_path_read_ahead <= QUARN_PADDING);
 constexpr int comma_search_read_ahead = 31;
 static_assert(comma_search_read_ahead <= QUARN_PADDING);
 
-
 // The value of the n digits at p (1 <= n <= 8), combined inside one word.
 inline uint64_t digits8(const uint8_t* p, uint32_t n) { return digit_words::digits_value(load_le64(p), n); }
 
