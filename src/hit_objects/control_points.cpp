@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "hit_objects/digit_groups.h"
-#include "text/separator_pairs.h"
 #include "simd/vec128.h"
 #include "text/chars.h"
 #include "text/decimals.h"
@@ -73,11 +72,12 @@ uint64_t run_separators(const uint8_t* s, uint64_t avail) {
 }
 
 // Relative to an item's '|', a short point's ':' and end lie within the next
-// point_separator_bits bits of the separator mask; the table names both.
+// point_separator_bits bits of the separator mask; the table names both, and
+// the point_pair_table entry of the widths they imply.
 constexpr uint32_t point_separator_bits = max_point_digits + 1 + max_point_digits + 1;
-constexpr auto point_separators = build_separator_pairs<point_separator_bits>(max_point_digits, max_point_digits);
-static_assert(point_separators[0b100'0100] == (2 | 6 << 4), "'12:345|' after the bar");
-static_assert(point_separators[0b10'0000'0010] == 0, "'1:2345' then a fifth digit");
+constexpr auto point_fields = build_field_pair_lookup<point_separator_bits, max_point_digits, max_point_digits>();
+static_assert(point_fields[0b100'0100] == (2 | 6 << 4 | point_pair_index(2, 3) << 8), "'12:345|' after the bar");
+static_assert(point_fields[0b10'0000'0010] == 0, "'1:2345' then a fifth digit");
 
 // The last window position whose item's bits stay within the 64 of the mask.
 constexpr uint32_t last_run_bar = 63 - point_separator_bits;
@@ -91,13 +91,12 @@ struct short_point {
 // The short point item whose '|' is at window position `bar` (at most
 // last_run_bar).
 short_point find_short_point(const uint8_t* s, uint64_t separators, uint32_t bar, uint64_t avail) {
-    const uint32_t pair =
-        point_separators[static_cast<uint32_t>(separators >> (bar + 1)) & ((1u << point_separator_bits) - 1)];
-    const uint32_t wx = pair & 15;
-    const uint32_t colon = bar + 1 + wx;
-    const uint32_t end = bar + 1 + (pair >> 4);
-    const bool fits = pair != 0 && end < avail && s[colon] == ':' && ends_item(s[end]);
-    return {fits, end, point_pair_index(wx, (pair >> 4) - wx - 1)};
+    const uint32_t fields =
+        point_fields[static_cast<uint32_t>(separators >> (bar + 1)) & ((1u << point_separator_bits) - 1)];
+    const uint32_t colon = bar + 1 + (fields & 15);
+    const uint32_t end = bar + 1 + ((fields >> 4) & 15);
+    const bool fits = fields != 0 && end < avail && s[colon] == ':' && ends_item(s[end]);
+    return {fits, end, fields >> 8};
 }
 
 // The x, y of the short point whose '|' is at `item`: the entry's mask takes

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "simd/vec128.h"
+#include "text/separator_pairs.h"
 
 namespace quarn {
 
@@ -70,6 +71,23 @@ constexpr std::array<digit_mask, max_first * max_second> build_field_pair_masks(
             detail::place_digits(m, second_last, start + w1 + 1, w2);
             table[field_pair_index<max_second>(w1, w2)] = m;
         }
+    return table;
+}
+
+// A separator-pair table (separator_pairs.h) whose entries also name the
+// mask of the two widths they imply: first | second << 4 | mask index << 8,
+// with the index as in build_field_pair_masks; 0 where the bits name no pair.
+// The index is then read from the table rather than worked out per field.
+template <uint32_t index_bits, uint32_t max_first, uint32_t max_second>
+constexpr std::array<uint16_t, (1u << index_bits)> build_field_pair_lookup() {
+    constexpr auto pairs = build_separator_pairs<index_bits>(max_first, max_second);
+    std::array<uint16_t, pairs.size()> table{};
+    for (uint32_t bits = 0; bits < table.size(); ++bits) {
+        const uint32_t pair = pairs[bits];
+        if (pair == 0) continue;
+        const uint32_t first = pair & 15, second = pair >> 4;
+        table[bits] = static_cast<uint16_t>(pair | field_pair_index<max_second>(first, second - first - 1) << 8);
+    }
     return table;
 }
 

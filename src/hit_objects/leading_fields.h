@@ -31,7 +31,6 @@
 #include <cstdint>
 
 #include "hit_objects/digit_groups.h"
-#include "text/separator_pairs.h"
 
 namespace quarn {
 
@@ -86,26 +85,9 @@ inline constexpr uint32_t type_sound_separator_bits = 7;
 static_assert(max_x_digits + 1 + max_y_digits < xy_separator_bits);
 static_assert(max_type_digits + 1 + max_hit_sound_digits < type_sound_separator_bits);
 
-namespace detail {
-
-template <uint32_t index_bits, uint32_t max_first, uint32_t max_second>
-constexpr std::array<uint16_t, (1u << index_bits)> build_field_pair_lookup() {
-    constexpr auto pairs = build_separator_pairs<index_bits>(max_first, max_second);
-    std::array<uint16_t, pairs.size()> table{};
-    for (uint32_t bits = 0; bits < table.size(); ++bits) {
-        const uint32_t pair = pairs[bits];
-        if (pair == 0) continue;
-        const uint32_t first = pair & 15, second = pair >> 4;
-        table[bits] = static_cast<uint16_t>(pair | field_pair_index<max_second>(first, second - first - 1) << 8);
-    }
-    return table;
-}
-
-}  // namespace detail
-
-inline constexpr auto xy_fields = detail::build_field_pair_lookup<xy_separator_bits, max_x_digits, max_y_digits>();
+inline constexpr auto xy_fields = build_field_pair_lookup<xy_separator_bits, max_x_digits, max_y_digits>();
 inline constexpr auto type_sound_fields =
-    detail::build_field_pair_lookup<type_sound_separator_bits, max_type_digits, max_hit_sound_digits>();
+    build_field_pair_lookup<type_sound_separator_bits, max_type_digits, max_hit_sound_digits>();
 
 static_assert(xy_fields[0b0000'1000] == 0, "a missing y separator is no shape");
 static_assert(xy_fields[0b1000'1000] == (3 | 7 << 4 | xy_mask_index(3, 3) << 8), "'ddd,ddd,'");
