@@ -43,9 +43,6 @@ inline uint64_t lane_mask64(const uint8_t* p, Classify classify) {
     return static_cast<uint64_t>(lane_mask32(p, classify)) | (static_cast<uint64_t>(lane_mask32(p + 32, classify)) << 32);
 }
 
-// Bit i set when byte i of the 16 bytes at p equals b.
-inline uint32_t match_mask16(const uint8_t* p, u8x16 b) { return bitmask16(eq(load(p), b)); }
-
 // Bit i set when byte i of the 32 or 64 bytes at p equals b.
 inline uint32_t match_mask32(const uint8_t* p, u8x16 b) {
     return lane_mask32(p, [b](u8x16 bytes) { return eq(bytes, b); });
