@@ -132,7 +132,7 @@ summary=() total_passed=0 total_failed=0 status=0
 for leg in "${legs[@]}"; do
   printf '\n==================== %s ====================\n' "$leg"
   start=$SECONDS
-  rm -f "build/$leg/record-dump.txt"  # only this run's dumps are compared
+  rm -f "build/$leg/record-dump.txt" "build/$leg/analysis-dump.txt"  # only this run's dumps are compared
   run_leg "$leg"
   secs=$(( SECONDS - start ))
   [ "$result" = PASS ] || status=1
@@ -141,15 +141,20 @@ for leg in "${legs[@]}"; do
     "$leg" "$result" "$passed" "$failed" $(( secs / 60 )) $(( secs % 60 )))")
 done
 
-# Cross-backend differential: every leg that wrote a record dump in this run
-# must have written the same bytes as the first one.
-dumps=()
-for leg in "${legs[@]}"; do
-  [ -f "build/$leg/record-dump.txt" ] && dumps+=("build/$leg/record-dump.txt")
-done
-if [ ${#dumps[@]} -ge 2 ]; then
-  printf '\n==================== differential ====================\n'
-  result=PASS
+# Cross-backend differential: for each kind of dump (record-dump.txt, the
+# canonical records; analysis-dump.txt, what the companion library computes
+# from them), every leg that wrote it in this run must have written the same
+# bytes as the first one that did.
+dump_kinds=(record-dump.txt analysis-dump.txt)
+compared=0 result=PASS
+for kind in "${dump_kinds[@]}"; do
+  dumps=()
+  for leg in "${legs[@]}"; do
+    [ -f "build/$leg/$kind" ] && dumps+=("build/$leg/$kind")
+  done
+  [ ${#dumps[@]} -ge 2 ] || continue
+  [ $compared -eq 0 ] && printf '\n==================== differential ====================\n'
+  compared=$(( compared + ${#dumps[@]} ))
   for d in "${dumps[@]:1}"; do
     if cmp -s "${dumps[0]}" "$d"; then
       echo "$d is identical to ${dumps[0]} ($(wc -c <"$d") bytes)"
@@ -159,10 +164,12 @@ if [ ${#dumps[@]} -ge 2 ]; then
       diff "${dumps[0]}" "$d" | head -n 40 >&2
     fi
   done
+done
+if [ $compared -gt 0 ]; then
   if [ "$result" = PASS ]; then total_passed=$(( total_passed + 1 )); passed=1 failed=0
   else total_failed=$(( total_failed + 1 )) status=1; passed=0 failed=1; fi
-  summary+=("$(printf '%-9s %-18s %4d passed, %4d failed  (%d record dumps)' \
-    differential "$result" "$passed" "$failed" ${#dumps[@]})")
+  summary+=("$(printf '%-9s %-18s %4d passed, %4d failed  (%d dumps)' \
+    differential "$result" "$passed" "$failed" $compared)")
 fi
 
 printf '\n==================== summary ====================\n'

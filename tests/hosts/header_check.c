@@ -1,4 +1,5 @@
-/* Compiles the public header as C11: its layout checks run here too. */
+/* Compiles the public headers as C11: their layout checks run here too. */
+#include "quarn_analysis.h"
 #include "quarn_engine.h"
 
 int quarn_header_check_size(void) { return (int)sizeof(beatmap); }

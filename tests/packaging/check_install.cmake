@@ -44,7 +44,9 @@ set(library ${prefix}/${LIBDIR}/libquarn_engine_neon.so)
 set(expected_files
   ${prefix}/${INCLUDEDIR}/quarn_engine.h
   ${prefix}/${INCLUDEDIR}/quarn_engine.hpp
+  ${prefix}/${INCLUDEDIR}/quarn_analysis.h
   ${library}.${VERSION}
+  ${prefix}/${LIBDIR}/libquarn_analysis.so.${VERSION}
   ${prefix}/${LIBDIR}/cmake/quarn_engine/quarn_engine-config.cmake
   ${prefix}/${LIBDIR}/cmake/quarn_engine/quarn_engine-config-version.cmake
   ${prefix}/${LIBDIR}/cmake/quarn_engine/quarn_engine-targets.cmake
