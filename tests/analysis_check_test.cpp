@@ -303,6 +303,27 @@ TEST(Check, CodeAndSeverityNames) {
     EXPECT_EQ(quarn_check_severity_name(3), nullptr);
 }
 
+// The C++ companion: every finding, also past the first call's room, with
+// names and texts copied out of the input.
+TEST(CheckCompanion, ReturnsEveryFinding) {
+    std::string text = "osu file format v14\n[hitobjects]\n[HitObjects]\n";
+    for (int i = 0; i < 100; ++i) text += "1,2,3,1,0,x" + std::to_string(i) + "\n";
+    const std::vector<quarn_engine::finding> findings =
+        quarn_engine::check(quarn_engine::padded_input(text), QUARN_PARSE_HIT_OBJECTS);
+    ASSERT_EQ(findings.size(), 101u);
+    EXPECT_EQ(findings[0].code_name, "unknown-section");
+    EXPECT_EQ(findings[0].severity_name, "error");
+    EXPECT_EQ(findings[0].line, 2u);
+    EXPECT_EQ(findings[0].section, 9u);
+    EXPECT_EQ(findings[0].text, "[hitobjects]");
+    EXPECT_NE(findings[0].message.find("[HitObjects] written in other letter case"), std::string::npos);
+    for (size_t i = 1; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i].code, static_cast<uint32_t>(QUARN_CHECK_REJECTED_LINE));
+        EXPECT_EQ(findings[i].line, i + 3);
+        EXPECT_EQ(findings[i].text, "1,2,3,1,0,x" + std::to_string(i - 1));
+    }
+}
+
 // ---- the check and parse() agree on every line ---------------------------------------
 
 // invalid_line_count of parse() over the first `length` bytes, with arrays
