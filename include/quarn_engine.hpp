@@ -21,6 +21,10 @@
  * through a std::error_code overload); a library that speaks another
  * interface version makes engine() throw std::runtime_error. parse() itself
  * never fails: rejected lines are counted in the record.
+ *
+ * check() and check_file() explain how a file is read (quarn_analysis.h):
+ * they return its findings as a std::vector. Only they need the companion
+ * library: link libquarn_analysis (CMake: quarn_engine::analysis) to use them.
  */
 #ifndef QUARN_ENGINE_HPP
 #define QUARN_ENGINE_HPP
@@ -34,11 +38,13 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "quarn_analysis.h"
 #include "quarn_engine.h"
 
 namespace quarn_engine {
@@ -343,6 +349,61 @@ inline parsed_beatmap parse(padded_input input, uint32_t flags = QUARN_PARSE_ALL
 inline parsed_beatmap parse_file(const std::filesystem::path& path, uint32_t flags = QUARN_PARSE_ALL,
                                  const beatmap& defaults = default_beatmap()) {
     return parse(padded_input::read_file(path), flags, defaults);
+}
+
+// ---- check: why a file parsed the way it did (libquarn_analysis) ------------------
+
+// One finding of check(), with its texts copied out of the input.
+struct finding {
+    uint32_t code = 0;            // a quarn_check_code
+    std::string_view code_name;   // its stable name, e.g. "unknown-section"
+    uint32_t severity = 0;        // QUARN_CHECK_ERROR, _WARNING or _INFO
+    std::string_view severity_name;  // "error", "warning" or "info"
+    uint64_t line = 0;            // 1-based; 0 for a finding about the whole input
+    uint64_t offset = 0;          // byte offset in the input
+    uint64_t count = 1;           // lines or bytes a summarising finding stands for
+    uint32_t section = 0;         // section id 1 to 8, 9 for an unknown header, 0 for none
+    std::string message;
+    std::string text;             // the line, cut to QUARN_CHECK_TEXT_MAX bytes; empty without a line
+    bool text_cut = false;        // the line is longer than `text`
+};
+
+// The findings of quarn_check for `input`, read with `flags` and, when the
+// file has no version line, `default_format_version`.
+inline std::vector<finding> check(const padded_input& input, uint32_t flags = QUARN_PARSE_ALL,
+                                  int32_t default_format_version = 14) {
+    const uint64_t work_size = quarn_check_work_size(input.data(), input.size());
+    std::vector<uint64_t> work(static_cast<std::size_t>(work_size / sizeof(uint64_t) + 1));
+    std::vector<quarn_finding> raw(64);
+    auto run = [&] {
+        return quarn_check(input.data(), input.size(), flags, default_format_version, work.data(), work_size,
+                           raw.data(), raw.size());
+    };
+    uint64_t total = run();
+    if (total == QUARN_CHECK_NEEDS_WORK) throw std::logic_error("quarn_check: work storage too small");
+    if (total > raw.size()) {
+        raw.resize(static_cast<std::size_t>(total));
+        total = run();
+    }
+    std::vector<finding> out;
+    out.reserve(static_cast<std::size_t>(total));
+    for (std::size_t i = 0; i < total; ++i) {
+        const quarn_finding& f = raw[i];
+        const char* code_name = quarn_check_code_name(f.code);
+        const char* severity_name = quarn_check_severity_name(f.severity);
+        out.push_back({f.code, code_name ? code_name : "", f.severity, severity_name ? severity_name : "", f.line,
+                       f.offset, f.count, f.section, f.message,
+                       std::string(input.text().substr(static_cast<std::size_t>(f.text_offset),
+                                                       static_cast<std::size_t>(f.text_length))),
+                       f.text_cut != 0});
+    }
+    return out;
+}
+
+// Reads and checks a file. Throws std::filesystem::filesystem_error.
+inline std::vector<finding> check_file(const std::filesystem::path& path, uint32_t flags = QUARN_PARSE_ALL,
+                                       int32_t default_format_version = 14) {
+    return check(padded_input::read_file(path), flags, default_format_version);
 }
 
 }  // namespace quarn_engine

@@ -5,13 +5,17 @@
 //   quarn-dump --summary PATH...          one line of counts per file
 //   quarn-dump --jsonl PATH...            one JSON record per line and file
 //   quarn-dump --summary --jsonl PATH...  the counts as one JSON object per line
+//   quarn-dump --check PATH...            why each file reads the way it does:
+//                                         "file:line: severity: message [code]"
+//   quarn-dump --check --jsonl PATH...    one JSON object per finding
 //
 // Directories are searched recursively for files ending in --suffix
 // (".beatmap"); files named on the command line are taken whatever their name.
 // -j N parses on N threads (the library keeps no state, so calls run side by
 // side); the output keeps the order of the inputs. A file that cannot be read
-// is reported on stderr and skipped; the exit status is 1 when any was, 2 for
-// a bad command line.
+// is reported on stderr and skipped; the exit status is 1 when any was (or,
+// with --check, when any file has a finding of severity error), 2 for a bad
+// command line.
 //
 // Reading, padding and array sizes come from quarn_engine.hpp: every array is
 // sized from an upper bound computed from the input, so no line is ever
@@ -48,8 +52,9 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* usage =
     "usage: quarn-dump [--sections general,metadata,...] [--version-default N]\n"
-    "                  [--summary] [--jsonl] [-j N] [--suffix .beatmap] PATH...\n"
+    "                  [--summary | --check] [--jsonl] [-j N] [--suffix .beatmap] PATH...\n"
     "  one FILE without --summary or --jsonl prints its whole record as JSON;\n"
+    "  --check prints why each file reads the way it does, as file:line: severity: message [code];\n"
     "  directories are searched recursively for files ending in the suffix";
 
 // Batches at least this long show a progress line when stderr is a terminal.
@@ -60,6 +65,7 @@ struct options {
     uint32_t flags = QUARN_PARSE_ALL;
     int32_t version_default = 14;
     bool summary = false;
+    bool check = false;
     bool jsonl = false;
     unsigned jobs = 1;
     std::string suffix = ".beatmap";
@@ -115,6 +121,8 @@ options parse_arguments(int argc, char** argv) {
             std::exit(0);
         } else if (arg == "--summary") {
             opt.summary = true;
+        } else if (arg == "--check") {
+            opt.check = true;
         } else if (arg == "--jsonl") {
             opt.jsonl = true;
         } else if (arg == "--sections" || arg == "--version-default" || arg == "-j" || arg == "--jobs" ||
@@ -137,6 +145,7 @@ options parse_arguments(int argc, char** argv) {
         }
     }
     if (opt.paths.empty()) usage_error("no input (see quarn-dump --help)");
+    if (opt.check && opt.summary) usage_error("--check and --summary do not go together");
     return opt;
 }
 
@@ -272,12 +281,62 @@ std::string dump(const json& j, int indent = -1) { return j.dump(indent, ' ', fa
 struct outcome {
     std::string output;  // what goes to stdout, newline included
     std::string error;   // what goes to stderr when the file could not be read
+    bool has_error_finding = false;  // --check found an error in the file
 };
+
+// ---- --check ---------------------------------------------------------------------
+
+// A line's text for a terminal: control bytes and DEL as \xNN, the rest as is.
+std::string printable(std::string_view text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// "file:line: severity: message [code]", the line's text indented below it;
+// a finding about the whole file has no line number. With --jsonl, one JSON
+// object per finding.
+outcome check_outcome(const std::string& path, const quarn_engine::padded_input& input, const options& opt) {
+    const std::vector<quarn_engine::finding> findings = quarn_engine::check(input, opt.flags, opt.version_default);
+    outcome out;
+    for (const quarn_engine::finding& f : findings) {
+        out.has_error_finding |= f.severity == QUARN_CHECK_ERROR;
+        if (opt.jsonl) {
+            const json j{{"path", path},          {"line", f.line},
+                         {"severity", f.severity_name}, {"code", f.code_name},
+                         {"message", f.message},  {"section", f.section},
+                         {"offset", f.offset},    {"count", f.count},
+                         {"text", f.text},        {"text_cut", f.text_cut}};
+            out.output += dump(j) + "\n";
+            continue;
+        }
+        std::string& o = out.output;
+        o += path;
+        o += ':';
+        if (f.line != 0) (o += std::to_string(f.line)) += ':';
+        o += ' ';
+        (((o += f.severity_name) += ": ") += f.message) += " [";
+        (o += f.code_name) += "]\n";
+        if (!f.text.empty()) (((o += "    | ") += printable(f.text)) += f.text_cut ? " ..." : "") += '\n';
+    }
+    return out;
+}
 
 outcome inspect_or_throw(const std::string& path, const options& opt) {
     std::error_code error;
     quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path, error);
     if (error) return {"", path + ": " + error.message()};
+    if (opt.check) return check_outcome(path, input, opt);
     const quarn_engine::parsed_beatmap parsed =
         quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
 
@@ -396,6 +455,7 @@ int run_batch(const options& opt) {
     progress_line progress(files.size(), files.size() >= progress_threshold && isatty(STDERR_FILENO));
     const bool shared_terminal = isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
     size_t failed = walk_errors.size();
+    bool error_findings = false;
     for (size_t i = 0; i < files.size(); ++i) {
         outcome r;
         if (threads > 1) {
@@ -411,6 +471,7 @@ int run_batch(const options& opt) {
             std::cerr << "quarn-dump: " << r.error << "\n";
         }
         std::cout << r.output;
+        error_findings |= r.has_error_finding;
         progress.update(i + 1, failed);
     }
     for (std::thread& t : pool) t.join();
@@ -421,7 +482,7 @@ int run_batch(const options& opt) {
                   << " inputs could not be read\n";
         return 1;
     }
-    return 0;
+    return error_findings ? 1 : 0;
 }
 
 }  // namespace
@@ -436,7 +497,8 @@ int main(int argc, char** argv) {
     }
 
     std::error_code error;
-    const bool single = opt.paths.size() == 1 && !opt.summary && !opt.jsonl && !fs::is_directory(opt.paths[0], error);
+    const bool single =
+        opt.paths.size() == 1 && !opt.summary && !opt.check && !opt.jsonl && !fs::is_directory(opt.paths[0], error);
     if (!single) return run_batch(opt);
 
     const std::string& path = opt.paths[0];

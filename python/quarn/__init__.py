@@ -41,9 +41,10 @@ from ._layout import (  # noqa: F401  (public dtypes)
     VELOCITY_PRESET,
 )
 from ._library import INTERFACE_VERSION, library_path  # noqa: F401
+from ._check import FINDING, Finding, check  # noqa: F401  (quarn.check: why a file parsed the way it did)
 
 __version__ = "0.1.0"
-__all__ = ["parse", "Beatmap", "SECTIONS", "library_path"]
+__all__ = ["parse", "Beatmap", "SECTIONS", "library_path", "check", "Finding"]
 
 PADDING = 64  # readable bytes the library needs after the input
 

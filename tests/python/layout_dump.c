@@ -1,10 +1,11 @@
 /* Prints the C layout of the public records as JSON, as the compiler lays
- * them out from quarn_engine.h: {"record": {"size": N, "fields": [[name,
+ * them out from quarn_engine.h and quarn_analysis.h: {"record": {"size": N, "fields": [[name,
  * offset, size], ...]}}. The Python tests compare the binding's ctypes
  * structures and NumPy dtypes with it. */
 #include <stddef.h>
 #include <stdio.h>
 
+#include "quarn_analysis.h"
 #include "quarn_engine.h"
 
 static int first_record = 1;
@@ -87,6 +88,18 @@ int main(void) {
     RECORD(engine_descriptor);
     FIELD(engine_descriptor, interface_version);
     FIELD(engine_descriptor, parse);
+    end();
+    RECORD(quarn_finding);
+    FIELD(quarn_finding, line);
+    FIELD(quarn_finding, offset);
+    FIELD(quarn_finding, count);
+    FIELD(quarn_finding, text_offset);
+    FIELD(quarn_finding, text_length);
+    FIELD(quarn_finding, code);
+    FIELD(quarn_finding, severity);
+    FIELD(quarn_finding, section);
+    FIELD(quarn_finding, text_cut);
+    FIELD(quarn_finding, message);
     end();
     RECORD(beatmap);
     FIELD(beatmap, format_version);

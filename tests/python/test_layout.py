@@ -1,5 +1,5 @@
 """The binding's ctypes structures and NumPy dtypes lay the records out
-exactly as the C compiler does from quarn_engine.h: same fields, same order,
+exactly as the C compiler does from quarn_engine.h and quarn_analysis.h: same fields, same order,
 same offsets and sizes."""
 import ctypes
 import json
@@ -24,6 +24,7 @@ RECORDS = {
     "control_point": (_layout.ControlPoint, quarn.CONTROL_POINT),
     "engine_descriptor": (_layout.EngineDescriptor, None),
     "beatmap": (_layout.BeatmapRecord, None),
+    "quarn_finding": (quarn._check.FindingRecord, quarn.FINDING),
 }
 
 
