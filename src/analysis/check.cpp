@@ -21,6 +21,7 @@
 #include "analysis/check_lines.h"
 #include "engine/lines.h"
 #include "engine/parse.h"
+#include "engine/section_parsers.h"
 #include "quarn_analysis.h"
 #include "simd/search.h"
 #include "text/chars.h"
@@ -451,8 +452,7 @@ void checker::whole_input_findings(const preamble_facts& facts, const uint8_t* h
     bool present[10] = {};
     for (const uint8_t* h = header; h != nullptr;) {
         const line_span l = scan_line(h, end_);
-        const auto* entry = keyed_table_find(section_table, l.begin, static_cast<size_t>(l.end - l.begin));
-        if (entry != nullptr) present[entry->payload] = true;
+        present[header_section_id(l.begin, l.end)] = true;
         h = skip_to_next_header(l.next, end_);
     }
     for (int32_t id = general_section; id <= hit_objects_section; ++id)
@@ -529,19 +529,22 @@ void checker::section_findings(line_walk walk) {
         if (n == survey_.first_long_line) long_line_finding(l, n, section);
 
         if (is_section_header(l.begin, length)) {
-            // The section walk's rule, as dispatch_sections applies it.
-            const auto* entry = keyed_table_find(section_table, l.begin, length);
-            section = entry != nullptr ? entry->payload : unknown_section;
+            // The section walk's own rule decides what happens at this header.
+            section = header_section_id(l.begin, l.end);
             bool ends_walk = false;
             reading = false;
             if (walking) {
-                if (flags_ & (1u << section)) {
-                    pending &= ~(1u << section);
-                    reading = section != unknown_section;
-                } else if (pending == 0) {
-                    walking = false;
-                    ends_walk = true;
-                    walk_end_line_ = n;
+                switch (step_at_header(section, flags_, pending)) {
+                    case header_step::read:
+                        reading = section != unknown_section;  // an unknown section's lines are passed over
+                        break;
+                    case header_step::skip:
+                        break;
+                    case header_step::end_walk:
+                        walking = false;
+                        ends_walk = true;
+                        walk_end_line_ = n;
+                        break;
                 }
             }
             header_finding(l, n, section, reading, ends_walk);

@@ -9,12 +9,12 @@
 
 namespace quarn {
 
-namespace {
-
 int32_t header_section_id(const uint8_t* line, const uint8_t* line_end) {
     const auto* entry = keyed_table_find(section_table, line, static_cast<size_t>(line_end - line));
     return entry ? entry->payload : unknown_section;
 }
+
+namespace {
 
 // Runs the parser of a requested section from `body`; returns the next header
 // line, or nullptr when the input is exhausted.
@@ -58,15 +58,13 @@ void dispatch_sections(const uint8_t* header, const uint8_t* end, beatmap& map, 
     while (header != nullptr) {
         const line_span line = scan_line(header, end);
         const int32_t id = header_section_id(line.begin, line.end);
-        const uint32_t bit = 1u << id;
-        if (state.flags & bit) {
-            state.pending_sections &= ~bit;
+        const header_step step = step_at_header(id, state.flags, state.pending_sections);
+        if (step == header_step::read)
             header = run_section(id, line.next, end, map, state);
-        } else if (state.pending_sections == 0) {
-            return;  // every requested section has been handled
-        } else {
+        else if (step == header_step::skip)
             header = skip_to_next_header(line.next, end);
-        }
+        else
+            return;  // every requested section has been handled
     }
 }
 
