@@ -5,6 +5,7 @@ import concurrent.futures
 import ctypes
 import os
 import sys
+from pathlib import Path
 from typing import TYPE_CHECKING, Any, Dict, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
@@ -61,7 +62,9 @@ def _columns(flags: int) -> List[str]:
 
 
 def _row(path: str, flags: int, version: int, columns: List[str]) -> Dict[str, Any]:
-    m = parse(path, sections=flags, format_version=version)
+    # As a Path: a str naming a file whose name holds a line break would be
+    # taken for text.
+    m = parse(Path(path), sections=flags, format_version=version)
     row: Dict[str, Any] = {"path": path}
     for name in columns[1:]:
         value = getattr(m, name)

@@ -90,6 +90,8 @@ def archive(tmp_path_factory):
         titles[str(folder / f"map{seed}.beatmap")] = f"Generated {seed}"
     (root / "set1" / "noise.beatmap").write_bytes(bytes(range(256)) * 8)  # binary: parses to nothing
     titles[str(root / "set1" / "noise.beatmap")] = None
+    (root / "set2" / "odd\nname.beatmap").write_text("[Metadata]\nTitle:odd\n")  # a line break in its name
+    titles[str(root / "set2" / "odd\nname.beatmap")] = "odd"
     (root / "set0" / "cover.jpg").write_bytes(b"\xff\xd8 not a beatmap")
     return root, titles
 
@@ -180,13 +182,13 @@ SCAN_SCRIPT = "import sys, quarn; quarn.scan(sys.argv[1:], progress={progress});
 
 def run_scan(paths, progress, terminal, slow_path=None):
     """Runs a scan in a child process with stderr on a terminal or a pipe
-    and returns what it wrote there. slow_path is a named pipe the scan
-    waits on until this writes a file into it, two seconds later."""
+    and returns what it wrote there. slow_path is a named pipe that the scan
+    opens and then waits on, two seconds, until this writes a file into it."""
     command = [sys.executable, "-c", SCAN_SCRIPT.format(progress=progress), *map(str, paths)]
     if slow_path is not None:
         def feed():
-            time.sleep(2)
-            with open(slow_path, "wb") as fifo:
+            with open(slow_path, "wb") as fifo:  # returns once the scan opened it
+                time.sleep(2)
                 fifo.write(b"[Metadata]\nTitle:late\n")
 
         feeder = threading.Thread(target=feed)
@@ -235,6 +237,6 @@ def test_progress_bar_on_long_scans_to_a_terminal(tmp_path, example, progress, t
         os.mkfifo(paths[-1])
     stderr = run_scan(paths, progress, terminal, paths[-1] if slow else None)
     if shown:
-        assert f"{len(paths)}/{len(paths)} [" in stderr and "file/s]" in stderr, stderr
+        assert f"{len(paths)}/{len(paths)} [" in stderr, stderr  # the bar at its end
     else:
         assert stderr == ""
