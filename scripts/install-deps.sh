@@ -15,8 +15,13 @@ packages=(
   g++-aarch64-linux-gnu        # cross build of the NEON backend
   qemu-user                    # runs the aarch64 tests on this machine
   pkg-config                   # the packaging test builds a host through quarn_engine.pc
-  python3 python3-numpy python3-pytest   # the Python binding and its tests
-  python3-dask                 # the scaling recipe's test (local scheduler)
+  # The Python binding and its tests, for Debian's /usr/bin/python3 (another
+  # python3 first on PATH does not see these modules).
+  python3 python3-numpy python3-pytest
+  python3-pandas python3-tqdm  # Beatmap.frame and quarn.scan with its progress bar
+  python3-dask python3-distributed   # the scaling recipe, on the local scheduler and on a cluster
+  python3-build python3-setuptools python3-wheel python3-venv   # the wheel, built and installed into a venv
+  python3-mypy                 # the type hints, checked as a user's type checker sees them
 )
 
 missing=()

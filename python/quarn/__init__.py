@@ -4,7 +4,9 @@
     >>> m = quarn.parse("examples/complete.beatmap")
     >>> m.title, len(m.hit_objects), m.hit_objects["time"][:3]
 
-parse() returns a Beatmap holding every field of the library's record:
+parse() takes a path (str or os.PathLike) or the file's contents
+(bytes-like: bytes, bytearray, memoryview, a NumPy uint8 array, ...) and
+returns a Beatmap holding every field of the library's record:
 
 * numbers and flags as Python int, float and bool;
 * text fields as str, decoded as UTF-8 with errors="replace" (bytes that are
@@ -15,18 +17,41 @@ parse() returns a Beatmap holding every field of the library's record:
   over buffers this binding allocated and the library filled: nothing is
   copied after parsing. Text fields inside elements (hit_sample, edge_sounds,
   edge_sets) are raw (data, length) references into the input; read them
-  with Beatmap.text(ref) or Beatmap.texts(array, field).
+  with Beatmap.text(ref) or Beatmap.texts(array, field), or take the array
+  as a pandas DataFrame with the texts resolved: Beatmap.frame(array).
+
+scan() parses many files (directories are searched) into a pandas DataFrame
+with one row per file.
 
 The library is loaded with ctypes (see quarn._library for where it is looked
 for; QUARN_LIBRARY overrides). It is stateless and thread-safe, and the parse
 call releases the GIL, so threads and processes may parse side by side.
 """
+from __future__ import annotations
+
+import mmap
 import numbers
 import operator
 import os
 import stat
+import warnings
+from typing import (
+    TYPE_CHECKING,
+    Any,
+    Dict,
+    Generic,
+    Iterable,
+    List,
+    Literal,
+    Optional,
+    Tuple,
+    TypeVar,
+    Union,
+    overload,
+)
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _layout
 from ._layout import (  # noqa: F401  (public dtypes)
@@ -43,13 +68,16 @@ from ._layout import (  # noqa: F401  (public dtypes)
 from ._library import INTERFACE_VERSION, library_path  # noqa: F401
 from ._check import FINDING, Finding, check  # noqa: F401  (quarn.check: why a file parsed the way it did)
 
+if TYPE_CHECKING:
+    import pandas
+
 __version__ = "0.1.0"
-__all__ = ["parse", "Beatmap", "SECTIONS", "library_path", "check", "Finding"]
+__all__ = ["parse", "scan", "check", "Beatmap", "Finding", "SECTIONS", "library_path", "PathAsContentsWarning"]
 
 PADDING = 64  # readable bytes the library needs after the input
 
 # Section names, as quarn-dump's --sections takes them, and their parse flags.
-SECTIONS = {
+SECTIONS: Dict[str, int] = {
     "general": 0x2,
     "editor": 0x4,
     "metadata": 0x8,
@@ -94,13 +122,18 @@ DEFAULTS = {
 }
 
 # Record fields in order, by kind.
-FIELDS = tuple(name for name, _ in _layout.BEATMAP_FIELDS)
-_TEXT_FIELDS = tuple(name for name, kind in _layout.BEATMAP_FIELDS if kind is _layout.TextRef)
-_ARRAY_FIELDS = tuple(_layout.ARRAYS)
-_SCALAR_FIELDS = tuple(name for name in FIELDS if name not in _TEXT_FIELDS and name not in _ARRAY_FIELDS)
+FIELDS: Tuple[str, ...] = tuple(name for name, _ in _layout.BEATMAP_FIELDS)
+_TEXT_FIELDS: Tuple[str, ...] = tuple(name for name, kind in _layout.BEATMAP_FIELDS if kind is _layout.TextRef)
+_ARRAY_FIELDS: Tuple[str, ...] = tuple(_layout.ARRAYS)
+_SCALAR_FIELDS: Tuple[str, ...] = tuple(name for name in FIELDS if name not in _TEXT_FIELDS and name not in _ARRAY_FIELDS)
+
+# Doubles that the parser reads at single precision and widens: 4.2 in the
+# file is stored as 4.199999809265137. to_dict() and scan() give them back as
+# the shortest decimal of that float (4.2).
+_FLOAT32_FIELDS = ("stack_leniency", "hp_drain_rate", "circle_size", "overall_difficulty", "approach_rate")
 
 # Which section fills which arrays: the others get no storage at all.
-_ARRAY_SECTION = {
+_ARRAY_SECTION: Dict[str, int] = {
     "breaks": SECTIONS["events"],
     "combo_colours": SECTIONS["colours"],
     "timing_points": SECTIONS["timing_points"],
@@ -111,13 +144,27 @@ _ARRAY_SECTION = {
     "velocity_presets": SECTIONS["editor"],
 }
 
+TextT = TypeVar("TextT", str, bytes)
 
-def _section_flags(sections):
+# What parse() accepts: a path, or the file's contents. Any object with a
+# buffer of one-byte items is contents; these are the usual ones.
+PathLike = Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
+BytesLike = Union[bytes, bytearray, memoryview, mmap.mmap, npt.NDArray[np.uint8]]
+Source = Union[PathLike, BytesLike]
+Sections = Union[None, int, str, Iterable[str]]
+
+
+class PathAsContentsWarning(UserWarning):
+    """parse() was given bytes that look like a file name. Bytes are always
+    the file's contents; pass the name as str or pathlib.Path to read it."""
+
+
+def _section_flags(sections: Sections) -> int:
     if sections is None:
         return PARSE_ALL
     if isinstance(sections, bool):
         raise TypeError("sections must be a section name, a list of names or int flags, not bool")
-    if isinstance(sections, numbers.Integral):
+    if isinstance(sections, int) or isinstance(sections, numbers.Integral):
         flags = int(sections)
         if not 0 <= flags < 2**32:
             raise ValueError(f"section flags must fit 32 unsigned bits, not {flags}")
@@ -141,7 +188,7 @@ def _section_flags(sections):
     return flags
 
 
-def _format_version(value):
+def _format_version(value: int) -> int:
     if isinstance(value, bool):
         raise TypeError("format_version must be an int, not bool")
     try:
@@ -153,7 +200,7 @@ def _format_version(value):
     return value
 
 
-def _padded_from_file(path):
+def _padded_from_file(path: PathLike) -> Tuple[npt.NDArray[np.uint8], int]:
     """The file's bytes followed by PADDING zero bytes, read straight into
     the buffer that the library then parses."""
     with open(path, "rb") as f:
@@ -162,7 +209,7 @@ def _padded_from_file(path):
             raise IsADirectoryError(21, "Is a directory", os.fspath(path))
         if stat.S_ISREG(info.st_mode):
             buffer = np.zeros(info.st_size + PADDING, np.uint8)
-            size = f.readinto(memoryview(buffer)[: info.st_size])
+            size = f.readinto(buffer[: info.st_size].data)
             rest = f.read()  # the file grew while it was read
             if not rest:
                 if size < info.st_size:
@@ -174,7 +221,7 @@ def _padded_from_file(path):
     return _padded_from_bytes(memoryview(data))
 
 
-def _padded_from_bytes(view):
+def _padded_from_bytes(view: memoryview) -> Tuple[npt.NDArray[np.uint8], int]:
     if not view.c_contiguous:
         view = memoryview(view.tobytes())
     view = view.cast("B") if view.format != "B" or view.ndim != 1 else view
@@ -184,7 +231,53 @@ def _padded_from_bytes(view):
     return buffer, size
 
 
-def _capacities(data, flags):
+def _warn_if_a_file_name(view: memoryview) -> None:
+    """Bytes are contents, whatever they hold. A single short line that ends
+    in .beatmap or names an existing file is still almost surely a path
+    passed by mistake: its parse would give an empty map without a word."""
+    if not 0 < view.nbytes <= 4096:
+        return
+    data = view.tobytes()
+    if any(byte in data for byte in (b"\n", b"\r", b"\0")):
+        return
+    if data.endswith(b".beatmap") or os.path.isfile(data):
+        warnings.warn(
+            f"parse() was given the bytes {data[:80]!r}, which look like a file name: bytes are parsed as the "
+            "file's contents; pass the name as str or pathlib.Path to read the file",
+            PathAsContentsWarning,
+            stacklevel=4,  # the caller of parse()
+        )
+
+
+def _read_source(source: Source) -> Tuple[npt.NDArray[np.uint8], int]:
+    """The input and its size: a str or os.PathLike is a path, a bytes-like
+    object the contents."""
+    if isinstance(source, str):
+        if any(c in source for c in "\n\r\0"):
+            raise TypeError(
+                "parse() takes a str only as a path, and this one holds a line break or NUL, so it is "
+                "no file name: pass the file's contents as bytes (for text in a str, text.encode())"
+            )
+        return _padded_from_file(source)
+    if isinstance(source, os.PathLike):
+        return _padded_from_file(source)
+    try:
+        view = memoryview(source)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(
+            f"source must be a path (str or os.PathLike) or the contents as a bytes-like object, "
+            f"not {type(source).__name__}"
+        ) from None
+    if view.itemsize != 1:
+        raise TypeError(
+            f"contents must be bytes or a buffer of single bytes (such as a uint8 array), "
+            f"not a buffer of {view.itemsize}-byte items (format {view.format!r})"
+        )
+    _warn_if_a_file_name(view)
+    return _padded_from_bytes(view)
+
+
+def _capacities(data: npt.NDArray[np.uint8], flags: int) -> Dict[str, int]:
     """Capacities no input can exceed: a line per break, colour, timing point,
     hit object and slider; a '|' per control point; at most a segment per '|'
     plus one per slider; at most one velocity preset more than the commas of
@@ -205,28 +298,107 @@ def _capacities(data, flags):
     return {name: (bound if flags & _ARRAY_SECTION[name] else 0) for name, bound in bounds.items()}
 
 
-class Beatmap:
+def _shortest_float(value: float) -> float:
+    """A double that holds a float exactly, given back as the double nearest
+    the float's shortest decimal text (4.199999809265137 becomes 4.2); any
+    other double, and NaN, unchanged."""
+    with np.errstate(over="ignore"):
+        single = np.float32(value)
+    return float(str(single)) if single == value else value
+
+
+def _import_optional(module: str, debian_package: str, needed_by: str) -> Any:
+    try:
+        return __import__(module)
+    except ImportError as error:
+        raise ImportError(
+            f"{needed_by} needs {module}, which is not installed: install Debian's {debian_package} "
+            f"(apt-get install {debian_package}) or 'pip install {module}'"
+        ) from error
+
+
+# Column names of the arrays whose elements are plain numbers.
+_PLAIN_ARRAY_COLUMNS = {"combo_colours": "colour", "velocity_presets": "velocity"}
+
+
+class Beatmap(Generic[TextT]):
     """One parsed file: every field of the record as an attribute (see FIELDS).
 
-    The arrays are NumPy views over storage this object owns; the input stays
-    alive as long as the object does (Beatmap.input).
+    Text fields are str, or bytes for parse(..., text="bytes"), and None when
+    the file does not set them. The arrays are NumPy views over storage this
+    object owns; the input stays alive as long as the object does
+    (Beatmap.input).
     """
 
-    def __init__(self, buffer, size, text_mode):
+    format_version: int
+    audio_filename: Optional[TextT]
+    audio_lead_in: int
+    preview_time: int
+    countdown: int
+    sample_set: int
+    sample_volume: int
+    stack_leniency: float
+    mode: int
+    letterbox_in_breaks: bool
+    widescreen_storyboard: bool
+    epilepsy_warning: bool
+    special_style: bool
+    use_skin_sprites: bool
+    samples_match_playback_rate: bool
+    countdown_offset: int
+    overlay_position: Optional[TextT]
+    skin_preference: Optional[TextT]
+    bookmarks: Optional[TextT]
+    distance_spacing: float
+    beat_divisor: int
+    grid_size: int
+    timeline_zoom: float
+    title: Optional[TextT]
+    title_unicode: Optional[TextT]
+    artist: Optional[TextT]
+    artist_unicode: Optional[TextT]
+    creator: Optional[TextT]
+    version: Optional[TextT]
+    source: Optional[TextT]
+    tags: Optional[TextT]
+    beatmap_id: int
+    beatmap_set_id: int
+    hp_drain_rate: float
+    circle_size: float
+    overall_difficulty: float
+    approach_rate: float
+    slider_multiplier: float
+    slider_tick_rate: float
+    background_file: Optional[TextT]
+    video_file: Optional[TextT]
+    breaks: npt.NDArray[np.void]
+    combo_colours: npt.NDArray[np.uint32]
+    timing_points: npt.NDArray[np.void]
+    hit_objects: npt.NDArray[np.void]
+    sliders: npt.NDArray[np.void]
+    slider_segments: npt.NDArray[np.void]
+    control_points: npt.NDArray[np.void]
+    velocity_presets: npt.NDArray[np.float64]
+    fast_path_count: int
+    general_path_count: int
+    invalid_line_count: int
+    ignored_event_line_count: int
+
+    def __init__(self, buffer: npt.NDArray[np.uint8], size: int, text_mode: str) -> None:
         self._buffer = buffer
         self._size = size
         self._text_mode = text_mode
 
     # ---- text -------------------------------------------------------------
     @property
-    def input(self):
+    def input(self) -> memoryview:
         """The parsed bytes (a read-only memoryview, without the padding)."""
-        return memoryview(self._buffer)[: self._size].toreadonly()
+        return self._buffer[: self._size].data.toreadonly()
 
-    def _decode(self, raw):
+    def _decode(self, raw: bytes) -> Any:
         return raw if self._text_mode == "bytes" else raw.decode("utf-8", errors="replace")
 
-    def text(self, ref):
+    def text(self, ref: Any) -> Optional[TextT]:
         """The text that a (data, length) reference names, or None for the
         empty reference. Only references into this object's input resolve."""
         data, length = int(ref["data"]), int(ref["length"])
@@ -237,55 +409,84 @@ class Beatmap:
             raise ValueError("the reference does not point into this beatmap's input")
         return self._decode(self._buffer[offset : offset + length].tobytes())
 
-    def texts(self, array, field):
+    def texts(self, array: str, field: str) -> List[Optional[TextT]]:
         """text() for every element: e.g. texts("hit_objects", "hit_sample")."""
         refs = getattr(self, array)[field]
         return [self.text(ref) for ref in refs]
 
     # ---- conversions ------------------------------------------------------
-    def to_dict(self):
+    def to_dict(self) -> Dict[str, Any]:
         """The record as plain Python values, shaped like quarn-dump's JSON
-        (curve types as one-letter str, element texts resolved)."""
-        out = {}
+        (curve types as one-letter str, element texts resolved). Values the
+        format stores at single precision come as the shortest decimal that
+        reads back to the same float: a hit object at x 4.2 gives 4.2, not
+        4.199999809265137, and so do the difficulty values and the stack
+        leniency (a caller's default that is no float stays as it is)."""
+        out: Dict[str, Any] = {}
         for name in FIELDS:
             if name in _ARRAY_FIELDS:
                 out[name] = self._array_as_list(name)
+            elif name in _FLOAT32_FIELDS:
+                out[name] = _shortest_float(getattr(self, name))
             else:
                 out[name] = getattr(self, name)
         return out
 
-    def _array_as_list(self, name):
+    def _array_as_list(self, name: str) -> List[Any]:
         array = getattr(self, name)
         if array.dtype.names is None:
             return array.tolist()
-        texts = _layout.ELEMENT_TEXTS.get(name, ())
-        rows = []
-        for element in array:
-            row = {}
-            for field in array.dtype.names:
-                if field in texts:
-                    row[field] = self.text(element[field])
-                elif field == "curve_type":
-                    row[field] = chr(element[field])
-                else:
-                    row[field] = element[field].item()
-            rows.append(row)
-        return rows
+        columns: Dict[str, List[Any]] = {}
+        for field in array.dtype.names:
+            values = array[field]
+            if field in _layout.ELEMENT_TEXTS.get(name, ()):
+                columns[field] = self.texts(name, field)
+            elif field == "curve_type":
+                columns[field] = [chr(c) for c in values.tolist()]
+            elif values.dtype == np.float32:
+                columns[field] = [float(text) for text in values.astype(str)]
+            else:
+                columns[field] = values.tolist()
+        return [dict(zip(columns, row)) for row in zip(*columns.values())]
 
-    def __repr__(self):
+    def frame(self, name: str) -> "pandas.DataFrame":
+        """The array `name` ("hit_objects", "sliders", ...) as a pandas
+        DataFrame, one row per element in order: numbers keep their dtypes,
+        element texts are resolved (str, or bytes for text="bytes"; None for
+        none) and curve types are one-letter str. The two arrays of plain
+        numbers give one column: combo_colours "colour" (0x00RRGGBB),
+        velocity_presets "velocity". Needs pandas."""
+        pandas = _import_optional("pandas", "python3-pandas", "Beatmap.frame")
+        if name not in _ARRAY_FIELDS:
+            raise ValueError(f"unknown array {name!r} (arrays: {', '.join(_ARRAY_FIELDS)})")
+        array = getattr(self, name)
+        index = pandas.RangeIndex(len(array))
+        if array.dtype.names is None:
+            return pandas.DataFrame({_PLAIN_ARRAY_COLUMNS[name]: array.copy()}, index=index)
+        columns: Dict[str, Any] = {}
+        for field in array.dtype.names:
+            if field in _layout.ELEMENT_TEXTS.get(name, ()):
+                columns[field] = pandas.Series(self.texts(name, field), index=index, dtype=object)
+            elif field == "curve_type":
+                columns[field] = pandas.Series([chr(c) for c in array[field].tolist()], index=index, dtype=object)
+            else:
+                columns[field] = array[field].copy()
+        return pandas.DataFrame(columns, index=index)
+
+    def __repr__(self) -> str:
         return (
             f"<quarn.Beatmap v{self.format_version} {self.title!r}: {len(self.hit_objects)} hit objects, "
             f"{len(self.timing_points)} timing points, {self.invalid_line_count} invalid lines>"
         )
 
     # ---- pickling (e.g. results sent back from worker processes) ----------
-    def __getstate__(self):
+    def __getstate__(self) -> Dict[str, Any]:
         state = dict(self.__dict__)
         state["_old_base"] = self._buffer.ctypes.data
         state["_buffer"] = self._buffer.tobytes()
         return state
 
-    def __setstate__(self, state):
+    def __setstate__(self, state: Dict[str, Any]) -> None:
         old_base = state.pop("_old_base")
         buffer = np.frombuffer(state.pop("_buffer"), np.uint8).copy()
         buffer.flags.writeable = False
@@ -303,11 +504,30 @@ class Beatmap:
                 data[data != 0] += delta
 
 
-def parse(source, sections=None, format_version=14, text="str"):
+@overload
+def parse(
+    source: Source, sections: Sections = None, format_version: int = 14, text: Literal["str"] = "str"
+) -> Beatmap[str]: ...
+@overload
+def parse(source: Source, sections: Sections = None, format_version: int = 14, *,
+          text: Literal["bytes"]) -> Beatmap[bytes]: ...
+@overload
+def parse(source: Source, sections: Sections, format_version: int, text: Literal["bytes"]) -> Beatmap[bytes]: ...
+@overload
+def parse(source: Source, sections: Sections = None, format_version: int = 14, text: str = "str") -> Beatmap[Any]: ...
+
+
+def parse(source: Source, sections: Sections = None, format_version: int = 14, text: str = "str") -> Beatmap[Any]:
     """Parses one beatmap file.
 
-    source          a path (str or os.PathLike) or the file's bytes (any
-                    bytes-like object, copied once into a padded buffer)
+    source          a path, as str or os.PathLike, or the file's contents,
+                    as any bytes-like object (bytes, bytearray, memoryview,
+                    mmap, a NumPy uint8 array; copied once into a padded
+                    buffer). Bytes are always contents: b"x.beatmap" is the
+                    nine-byte file "x.beatmap" (with a PathAsContentsWarning,
+                    since that is almost surely a mistake), and a str holding
+                    a line break or NUL is refused with TypeError, since it
+                    is text rather than a file name.
     sections        None for all, a section name, a comma-separated str, a
                     list of names (see SECTIONS), or int parse flags
     format_version  the version assumed when the file has no version line
@@ -324,16 +544,7 @@ def parse(source, sections=None, format_version=14, text="str"):
     if text not in ("str", "bytes"):
         raise ValueError(f"text must be 'str' or 'bytes', not {text!r}")
 
-    if isinstance(source, (str, os.PathLike)):
-        buffer, size = _padded_from_file(source)
-    else:
-        try:
-            view = memoryview(source)
-        except TypeError:
-            raise TypeError(
-                f"source must be a path (str or os.PathLike) or bytes-like data, not {type(source).__name__}"
-            ) from None
-        buffer, size = _padded_from_bytes(view)
+    buffer, size = _read_source(source)
     buffer.flags.writeable = False
 
     record = _layout.BeatmapRecord()
@@ -352,7 +563,7 @@ def parse(source, sections=None, format_version=14, text="str"):
 
     engine().parse(buffer.ctypes.data, size, record, flags)
 
-    result = Beatmap(buffer, size, text)
+    result: Beatmap[Any] = Beatmap(buffer, size, text)
     for name in _SCALAR_FIELDS:
         setattr(result, name, getattr(record, name))
     for name in _TEXT_FIELDS:
@@ -362,3 +573,6 @@ def parse(source, sections=None, format_version=14, text="str"):
         count = getattr(record, name).count
         setattr(result, name, storage[name][:count])
     return result
+
+
+from ._scan import scan  # noqa: E402  (uses parse)

@@ -6,7 +6,6 @@ of it runs at parse time: a Beatmap never pays for it.
 """
 import collections
 import ctypes
-import os
 
 import numpy as np
 
@@ -61,21 +60,12 @@ def check(source, sections=None, format_version=14):
     Returns a list of Finding named tuples: first those about the whole
     input, then by line. Arguments and errors are those of parse().
     """
-    from . import _format_version, _padded_from_bytes, _padded_from_file, _section_flags
+    from . import _format_version, _read_source, _section_flags
     from ._library import analysis
 
     flags = _section_flags(sections)
     version = _format_version(format_version)
-    if isinstance(source, (str, os.PathLike)):
-        buffer, size = _padded_from_file(source)
-    else:
-        try:
-            view = memoryview(source)
-        except TypeError:
-            raise TypeError(
-                f"source must be a path (str or os.PathLike) or bytes-like data, not {type(source).__name__}"
-            ) from None
-        buffer, size = _padded_from_bytes(view)
+    buffer, size = _read_source(source)  # the same rule as parse(): str paths, bytes contents
 
     lib = analysis()
     data = buffer.ctypes.data

@@ -1,71 +1,103 @@
-"""Finding and loading the shared library, once per process.
+"""Finding and loading the shared libraries, once per process.
 
-Where the library is looked for, in this order:
-  1. the file named by the environment variable QUARN_LIBRARY;
-  2. next to this package (a copy placed in the quarn/ directory);
-  3. the repository's build trees: build/native, build/release, build;
-  4. the system's library path (an installed libquarn_engine_neon).
-The companion library libquarn_analysis (quarn.check) is looked for the same
-way, with QUARN_ANALYSIS_LIBRARY in place of QUARN_LIBRARY and, before the
-build trees, the directory of the parsing library that QUARN_LIBRARY names.
-Nothing is compiled at import; only ctypes is used.
+The package uses two libraries built by the project's CMake build: the parser
+libquarn_engine_neon and the companion libquarn_analysis. find_library()
+looks for either in the same order:
+  1. the file named by the library's environment variable (QUARN_LIBRARY for
+     the parser, QUARN_ANALYSIS_LIBRARY for the companion); for the companion
+     also the directory of the parser that QUARN_LIBRARY names;
+  2. next to this package: the copies an installed wheel carries;
+  3. when the package runs from a source checkout, the checkout's build
+     trees: build/native, build/release, build;
+  4. the system's library path (a library installed with cmake --install).
+Each library has one loader below that calls find_library. Nothing is
+compiled at import; only ctypes is used.
 """
+from __future__ import annotations
+
 import ctypes
 import ctypes.util
 import os
 import sys
 import threading
 from pathlib import Path
+from typing import Iterator, Optional
 
 from . import _layout
 
 INTERFACE_VERSION = 2
-_NAMES = ("libquarn_engine_neon.dylib",) if sys.platform == "darwin" else ("libquarn_engine_neon.so",)
 ANALYSIS_INTERFACE_VERSION = 1
-_ANALYSIS_NAMES = ("libquarn_analysis.dylib",) if sys.platform == "darwin" else ("libquarn_analysis.so",)
+_SUFFIX = ".dylib" if sys.platform == "darwin" else ".so"
+_BUILD_TREES = ("build/native", "build/release", "build")
 
+_PACKAGE_DIR = Path(__file__).resolve().parent
 _lock = threading.Lock()
-_engine = None
-_analysis = None
 
 
-def _candidates(names=_NAMES, beside=None):
-    here = Path(__file__).resolve().parent
-    for name in names:
-        yield here / name
-        yield from sorted(here.glob(name + ".*"))
-    if beside is not None:
-        for name in names:
-            yield beside / name
-    root = here.parent.parent
-    for build in ("build/native", "build/release", "build"):
-        for name in names:
-            yield root / build / name
+def _checkout_root() -> Optional[Path]:
+    """The source checkout this package runs from, or None when it is installed."""
+    root = _PACKAGE_DIR.parent.parent
+    if (root / "CMakeLists.txt").is_file() and (root / "include" / "quarn_engine.h").is_file():
+        return root
+    return None
 
 
-def library_path():
-    """The path of the library that parse() uses (or would use)."""
-    explicit = os.environ.get("QUARN_LIBRARY")
+def _candidates(file_name: str) -> Iterator[Path]:
+    yield _PACKAGE_DIR / file_name
+    yield from sorted(_PACKAGE_DIR.glob(file_name + ".*"))  # a versioned copy
+    root = _checkout_root()
+    if root is not None:
+        for build in _BUILD_TREES:
+            yield root / build / file_name
+
+
+def find_library(stem: str, variable: str, beside: Optional[str] = None) -> str:
+    """The path (or, from the system's library path, the name) of lib<stem>,
+    searched in the order the module documentation gives; `beside` names a
+    file whose directory is searched right after the environment variable.
+    Raises OSError saying where it looked and how to provide the library."""
+    file_name = "lib" + stem + _SUFFIX
+    explicit = os.environ.get(variable)
     if explicit:
         if not os.path.isfile(explicit):
-            raise OSError(f"QUARN_LIBRARY names {explicit!r}, which is not a file")
+            raise OSError(f"{variable} names {explicit!r}, which is not a file")
         return explicit
-    for candidate in _candidates():
+    if beside:
+        candidate = Path(beside).resolve().parent / file_name
         if candidate.is_file():
             return str(candidate)
-    found = ctypes.util.find_library("quarn_engine_neon")
+    for candidate in _candidates(file_name):
+        if candidate.is_file():
+            return str(candidate)
+    found = ctypes.util.find_library(stem)
     if found:
         return found
+
+    root = _checkout_root()
+    if root is None:
+        raise OSError(
+            f"cannot find {file_name}: it is neither next to the quarn package ({_PACKAGE_DIR}) nor on the "
+            f"system's library path. Install quarn from its wheel, which carries the library, or set "
+            f"{variable} to the library's path."
+        )
+    trees = ", ".join(str(root / build) for build in _BUILD_TREES)
     raise OSError(
-        "cannot find libquarn_engine_neon: set QUARN_LIBRARY to its path, or build it "
-        "(bash scripts/run-example.sh builds build/release)"
+        f"cannot find {file_name}: not next to the quarn package, not in this checkout's build trees "
+        f"({trees}) and not on the system's library path. Build it with "
+        f"'cmake -S {root} -B {root}/build/release && cmake --build {root}/build/release -j2', "
+        f"or set {variable} to the library's path."
     )
 
 
-class Engine:
-    """The loaded library and the parse function of its descriptor."""
+def library_path() -> str:
+    """The path of the parsing library that parse() uses (or would use)."""
+    return find_library("quarn_engine_neon", "QUARN_LIBRARY")
 
-    def __init__(self, path):
+
+class Engine:
+    """The loaded parsing library and the parse function of its descriptor."""
+
+    def __init__(self, path: str) -> None:
         self.path = path
         self.library = ctypes.CDLL(path)
         entry = self.library.quarn_engine_v2
@@ -80,7 +112,11 @@ class Engine:
         self.parse = _layout.PARSE_FUNCTION(descriptor.parse)
 
 
-def engine():
+_engine: Optional[Engine] = None
+
+
+def engine() -> Engine:
+    """The parsing library, loaded on first use."""
     global _engine
     with _lock:
         if _engine is None:
@@ -88,31 +124,15 @@ def engine():
         return _engine
 
 
-def analysis_library_path():
+def analysis_library_path() -> str:
     """The path of the companion library that check() uses (or would use)."""
-    explicit = os.environ.get("QUARN_ANALYSIS_LIBRARY")
-    if explicit:
-        if not os.path.isfile(explicit):
-            raise OSError(f"QUARN_ANALYSIS_LIBRARY names {explicit!r}, which is not a file")
-        return explicit
-    engine_path = os.environ.get("QUARN_LIBRARY")
-    beside = Path(engine_path).resolve().parent if engine_path else None
-    for candidate in _candidates(_ANALYSIS_NAMES, beside):
-        if candidate.is_file():
-            return str(candidate)
-    found = ctypes.util.find_library("quarn_analysis")
-    if found:
-        return found
-    raise OSError(
-        "cannot find libquarn_analysis: set QUARN_ANALYSIS_LIBRARY to its path, or build it "
-        "(bash scripts/run-example.sh builds build/release)"
-    )
+    return find_library("quarn_analysis", "QUARN_ANALYSIS_LIBRARY", beside=os.environ.get("QUARN_LIBRARY"))
 
 
 class Analysis:
     """The loaded companion library and the signatures of its check functions."""
 
-    def __init__(self, path):
+    def __init__(self, path: str) -> None:
         self.path = path
         self.library = ctypes.CDLL(path)
         lib = self.library
@@ -136,7 +156,11 @@ class Analysis:
         self.severity_name = lib.quarn_check_severity_name
 
 
-def analysis():
+_analysis: Optional[Analysis] = None
+
+
+def analysis() -> Analysis:
+    """The companion library, loaded on first use."""
     global _analysis
     with _lock:
         if _analysis is None:

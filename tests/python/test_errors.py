@@ -1,10 +1,14 @@
-"""Clear exceptions for bad arguments, and where the library is looked for."""
+"""Clear exceptions for bad arguments, the rule for paths and contents, and
+where the library is looked for."""
+import array
 import os
 import shutil
 import subprocess
 import sys
+import warnings
 from pathlib import Path
 
+import numpy as np
 import pytest
 
 import quarn
@@ -38,6 +42,50 @@ def test_bad_arguments(example, kwargs, error, words):
 def test_sources_of_the_wrong_type(source):
     with pytest.raises(TypeError, match="source must be a path"):
         quarn.parse(source)
+
+
+@pytest.mark.parametrize("text", ["osu file format v14\n[Metadata]\nTitle:x\n", "[Metadata]\r\nTitle:x",
+                                  "x.beatmap\0"])
+def test_text_given_as_str_is_refused_with_a_hint_to_pass_bytes(text):
+    with pytest.raises(TypeError, match="pass the file's contents as bytes"):
+        quarn.parse(text)
+
+
+def test_a_path_object_may_name_a_file_with_a_line_break(tmp_path):
+    path = tmp_path / "odd\nname.beatmap"
+    path.write_bytes(b"[Metadata]\nTitle:odd\n")
+    assert quarn.parse(path).title == "odd"
+    with pytest.raises(TypeError):  # as str, it is taken for text
+        quarn.parse(str(path))
+
+
+@pytest.mark.parametrize("source", [np.zeros(4, np.int32), np.zeros(2, np.float64), array.array("i", [1, 2]),
+                                    memoryview(b"[Metadata]\nT").cast("I")])
+def test_buffers_of_wider_items_are_refused(source):
+    with pytest.raises(TypeError, match="single bytes"):
+        quarn.parse(source)
+
+
+@pytest.mark.parametrize(
+    "data,warns",
+    [
+        (b"some.beatmap", True),  # the name of a file, as bytes
+        ("EXAMPLE", True),  # the bytes of an existing file's path
+        (b"[Metadata]\nTitle:x.beatmap", False),  # more than one line
+        (b"Title:x", False),  # one line naming no file
+        (b"", False),
+    ],
+)
+def test_bytes_that_look_like_a_file_name_are_parsed_as_contents_with_a_warning(example, data, warns):
+    data = bytes(example) if data == "EXAMPLE" else data
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        m = quarn.parse(data)
+    assert [w.category for w in caught] == ([quarn.PathAsContentsWarning] if warns else [])
+    if warns:
+        assert "pass the name as str or pathlib.Path" in str(caught[0].message)
+        assert caught[0].filename == __file__  # points at the caller's line
+        assert m.input.tobytes() == data and m.title is None and len(m.hit_objects) == 0
 
 
 def test_files_that_cannot_be_read(tmp_path):

@@ -5,8 +5,10 @@ import ctypes
 import json
 import subprocess
 import tomllib
+import typing
 from pathlib import Path
 
+import numpy as np
 import pytest
 
 import quarn
@@ -88,3 +90,20 @@ def test_flags_match_the_header():
         assert values[name] == getattr(quarn, name), name
     assert values["PADDING"] == quarn.PADDING
     assert values["INTERFACE_VERSION"] == quarn.INTERFACE_VERSION
+
+
+def test_beatmap_annotations_follow_the_record():
+    """Editors and type checkers complete the record's fields from these."""
+    hints = typing.get_type_hints(quarn.Beatmap)
+    expected = {
+        ctypes.c_int32: int, ctypes.c_int64: int, ctypes.c_uint32: int, ctypes.c_double: float,
+        _layout.c_bool: bool, _layout.TextRef: typing.Optional[quarn.TextT],
+    }
+    for name, kind in _layout.BEATMAP_FIELDS:
+        if kind is _layout.OutArray:
+            assert typing.get_origin(hints[name]) is np.ndarray, name
+            element = typing.get_args(typing.get_args(hints[name])[1])[0]
+            assert element is (np.void if _layout.ARRAYS[name].names else _layout.ARRAYS[name].type), name
+        else:
+            assert hints[name] == expected[kind], name
+    assert [name for name in hints if name in quarn.FIELDS] == list(quarn.FIELDS)

@@ -1,13 +1,17 @@
 """quarn.parse gives the record that quarn-dump prints, field for field, over
 the example and generated files, for every way of asking."""
+import array
 import concurrent.futures
+import math
+import mmap
 import pickle
+import warnings
 
 import numpy as np
 import pytest
 
 import quarn
-from conftest import generated_beatmap, without_nan
+from conftest import comparable, generated_beatmap
 
 SECTION_CHOICES = [
     (None, []),
@@ -25,7 +29,7 @@ def test_example_equals_quarn_dump(example, dump, sections, dump_args, version):
     expected = dump(example, *dump_args, "--version-default", str(version))
     got = quarn.parse(example, sections=sections, format_version=version).to_dict()
     assert list(got) == list(expected), "fields or their order differ"
-    assert without_nan(got) == expected
+    assert comparable(got) == comparable(expected)
 
 
 @pytest.mark.parametrize("seed,version", [(s, v) for s in range(6) for v in (14, 128)])
@@ -34,7 +38,7 @@ def test_generated_files_equal_quarn_dump(tmp_path, dump, seed, version):
     path = tmp_path / "generated.beatmap"
     path.write_text(text)
     m = quarn.parse(path)
-    assert without_nan(m.to_dict()) == dump(path)
+    assert comparable(m.to_dict()) == comparable(dump(path))
     for name, n in counts.items():
         value = getattr(m, name)
         assert (len(value) if isinstance(value, np.ndarray) else value) == n, name
@@ -43,8 +47,11 @@ def test_generated_files_equal_quarn_dump(tmp_path, dump, seed, version):
 def test_bytes_and_paths_give_the_same_record(example):
     data = example.read_bytes()
     from_path = quarn.parse(example).to_dict()
-    for source in (data, bytearray(data), memoryview(data), np.frombuffer(data, np.uint8), str(example)):
-        assert quarn.parse(source).to_dict() == from_path, type(source)
+    every_other = np.frombuffer(bytes(b for pair in zip(data, b"#" * len(data)) for b in pair), np.uint8)[::2]
+    with open(example, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as mapped:
+        for source in (data, bytearray(data), memoryview(data), np.frombuffer(data, np.uint8), every_other,
+                       array.array("B", data), mapped, str(example)):
+            assert quarn.parse(source).to_dict() == from_path, type(source)
 
 
 def test_text_decoding_str_and_bytes():
@@ -146,3 +153,58 @@ def test_capacities_never_reject_a_line(data, array, n):
     m = quarn.parse(data)
     assert len(getattr(m, array)) == n
     assert m.invalid_line_count == 0
+
+
+SINGLE_PRECISION_FILE = b"""osu file format v128
+[General]
+StackLeniency: 0.3
+[Difficulty]
+HPDrainRate:6.1
+CircleSize:4.2
+OverallDifficulty:8.3
+ApproachRate:9.35
+SliderMultiplier:1.7
+[HitObjects]
+4.2,1.1,100,1,0
+300,200,200,2,0,B|3.3:7.7|0.1:100,1,70.7
+"""
+
+
+def test_single_precision_values_come_as_their_shortest_decimal():
+    m = quarn.parse(SINGLE_PRECISION_FILE)
+    d = m.to_dict()
+    assert [d[name] for name in ("stack_leniency", "hp_drain_rate", "circle_size", "overall_difficulty",
+                                 "approach_rate")] == [0.3, 6.1, 4.2, 8.3, 9.35]
+    assert [(h["x"], h["y"]) for h in d["hit_objects"]] == [(4.2, 1.1), (300.0, 200.0)]
+    assert [(p["x"], p["y"]) for p in d["control_points"]] == [(3.3, 7.7), (0.1, 100.0)]
+    # Values read at double precision are given as stored.
+    assert d["slider_multiplier"] == 1.7 and d["sliders"][0]["length"] == 70.7
+    assert d["hit_objects"][0]["time"] == 100.0
+    # The attributes and the arrays keep exactly what the library stored.
+    assert m.circle_size == float(np.float32(4.2)) != 4.2
+    assert m.hit_objects["x"].dtype == np.float32 and m.hit_objects["x"][0] == np.float32(4.2)
+
+
+@pytest.mark.parametrize(
+    "stored,given",
+    [
+        (float(np.float32(4.2)), 4.2),
+        (float(np.float32(1e20)), 1e20),
+        (float(np.float32(-0.1)), -0.1),
+        (0.7, 0.7),  # a caller's default that is no float stays as it is
+        (0.1 + 0.2, 0.1 + 0.2),
+        (16777217.0, 16777217.0),  # a whole number beyond float precision
+        (1e300, 1e300),  # beyond the float range: no overflow, no warning
+        (float("inf"), float("inf")),
+        (-0.0, -0.0),
+        (float("nan"), None),  # stays NaN
+    ],
+)
+def test_shortest_decimal_rule(stored, given):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = quarn._shortest_float(stored)
+    if given is None:
+        assert math.isnan(got)
+    else:
+        assert got == given and math.copysign(1, got) == math.copysign(1, given)
