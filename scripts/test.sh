@@ -70,7 +70,8 @@ leg_config() {
       args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUARN_SIMD_BACKEND=scalar -DQUARN_BUILD_PYTHON_TESTS=OFF)
       expect=scalar ;;
     aarch64)
-      # quarn-dump needs the host's JSON library, so tools stay off here.
+      # quarn-dump links the shared library while cross-built programs are
+      # static, so it stays off here (its JSON writer's tests still run).
       args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64.cmake"
             -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=neon -DQUARN_BUILD_TOOLS=OFF)
       expect=neon ;;

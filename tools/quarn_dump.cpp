@@ -15,23 +15,23 @@
 //
 // Reading, padding and array sizes come from quarn_engine.hpp: every array is
 // sized from an upper bound computed from the input, so no line is ever
-// rejected for lack of room.
+// rejected for lack of room. JSON is written while the record is walked
+// (json_text.h, record_json.h), never held whole.
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
-#include <span>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -39,12 +39,14 @@
 #include <thread>
 #include <vector>
 
+#include "json_text.h"
 #include "quarn_engine.hpp"
+#include "record_json.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
+using quarn_dump::json_text;
 
 constexpr const char* usage =
     "usage: quarn-dump [--sections general,metadata,...] [--version-default N]\n"
@@ -140,170 +142,55 @@ options parse_arguments(int argc, char** argv) {
     return opt;
 }
 
-// ---- the record as JSON ---------------------------------------------------------
+// ---- input and output -----------------------------------------------------------
 
-// A missing text is null; anything else a string (invalid UTF-8 is replaced
-// when the JSON is written).
-json text(const text_ref& ref) {
-    const std::string_view t = quarn_engine::text(ref);
-    if (t.data() == nullptr) return nullptr;
-    return std::string(t);
-}
-
-template <typename T, typename F>
-json array(std::span<const T> elements, F&& element) {
-    json out = json::array();
-    for (const T& e : elements) out.push_back(element(e));
-    return out;
-}
-
-json to_json(const quarn_engine::parsed_beatmap& parsed) {
-    const beatmap& m = parsed.record();
-    json j;
-    j["format_version"] = m.format_version;
-    j["audio_filename"] = text(m.audio_filename);
-    j["audio_lead_in"] = m.audio_lead_in;
-    j["preview_time"] = m.preview_time;
-    j["countdown"] = m.countdown;
-    j["sample_set"] = m.sample_set;
-    j["sample_volume"] = m.sample_volume;
-    j["stack_leniency"] = m.stack_leniency;
-    j["mode"] = m.mode;
-    j["letterbox_in_breaks"] = m.letterbox_in_breaks;
-    j["widescreen_storyboard"] = m.widescreen_storyboard;
-    j["epilepsy_warning"] = m.epilepsy_warning;
-    j["special_style"] = m.special_style;
-    j["use_skin_sprites"] = m.use_skin_sprites;
-    j["samples_match_playback_rate"] = m.samples_match_playback_rate;
-    j["countdown_offset"] = m.countdown_offset;
-    j["overlay_position"] = text(m.overlay_position);
-    j["skin_preference"] = text(m.skin_preference);
-    j["bookmarks"] = text(m.bookmarks);
-    j["distance_spacing"] = m.distance_spacing;
-    j["beat_divisor"] = m.beat_divisor;
-    j["grid_size"] = m.grid_size;
-    j["timeline_zoom"] = m.timeline_zoom;
-    j["title"] = text(m.title);
-    j["title_unicode"] = text(m.title_unicode);
-    j["artist"] = text(m.artist);
-    j["artist_unicode"] = text(m.artist_unicode);
-    j["creator"] = text(m.creator);
-    j["version"] = text(m.version);
-    j["source"] = text(m.source);
-    j["tags"] = text(m.tags);
-    j["beatmap_id"] = m.beatmap_id;
-    j["beatmap_set_id"] = m.beatmap_set_id;
-    j["hp_drain_rate"] = m.hp_drain_rate;
-    j["circle_size"] = m.circle_size;
-    j["overall_difficulty"] = m.overall_difficulty;
-    j["approach_rate"] = m.approach_rate;
-    j["slider_multiplier"] = m.slider_multiplier;
-    j["slider_tick_rate"] = m.slider_tick_rate;
-    j["background_file"] = text(m.background_file);
-    j["video_file"] = text(m.video_file);
-    j["breaks"] = array(parsed.breaks(), [](const break_period& b) { return json{{"start", b.start}, {"end", b.end}}; });
-    j["combo_colours"] = array(parsed.combo_colours(), [](uint32_t c) { return json(c); });
-    j["timing_points"] = array(parsed.timing_points(), [](const timing_point& t) {
-        return json{{"time", t.time},          {"beat_length", t.beat_length}, {"meter", t.meter},
-                    {"sample_set", t.sample_set}, {"sample_index", t.sample_index}, {"volume", t.volume},
-                    {"uninherited", t.uninherited}, {"effects", t.effects}};
-    });
-    j["hit_objects"] = array(parsed.hit_objects(), [](const hit_object& h) {
-        return json{{"x", h.x},
-                    {"y", h.y},
-                    {"type", h.type},
-                    {"hit_sound", h.hit_sound},
-                    {"time", h.time},
-                    {"end_time", h.end_time},
-                    {"slider_index", h.slider_index},
-                    {"new_combo", h.new_combo},
-                    {"combo_offset", h.combo_offset},
-                    {"hit_sample", text(h.hit_sample)}};
-    });
-    j["sliders"] = array(parsed.sliders(), [](const slider& s) {
-        return json{{"first_point", s.first_point},
-                    {"point_count", s.point_count},
-                    {"first_segment", s.first_segment},
-                    {"segment_count", s.segment_count},
-                    {"repeat_count", s.repeat_count},
-                    {"curve_type", std::string(1, static_cast<char>(s.curve_type))},
-                    {"length", s.length},
-                    {"edge_sounds", text(s.edge_sounds)},
-                    {"edge_sets", text(s.edge_sets)}};
-    });
-    j["slider_segments"] = array(parsed.slider_segments(), [](const slider_segment& g) {
-        return json{{"curve_type", std::string(1, static_cast<char>(g.curve_type))},
-                    {"degree", g.degree},
-                    {"has_degree", g.has_degree},
-                    {"first_point", g.first_point},
-                    {"point_count", g.point_count}};
-    });
-    j["control_points"] =
-        array(parsed.control_points(), [](const control_point& p) { return json{{"x", p.x}, {"y", p.y}}; });
-    j["velocity_presets"] = array(parsed.velocity_presets(), [](double v) { return json(v); });
-    j["fast_path_count"] = m.fast_path_count;
-    j["general_path_count"] = m.general_path_count;
-    j["invalid_line_count"] = m.invalid_line_count;
-    j["ignored_event_line_count"] = m.ignored_event_line_count;
-    return j;
-}
-
-// The counts of one record, in the order the summary prints them.
-json counts(const beatmap& m) {
-    return json{{"format_version", m.format_version},
-                {"breaks", m.breaks.count},
-                {"combo_colours", m.combo_colours.count},
-                {"timing_points", m.timing_points.count},
-                {"hit_objects", m.hit_objects.count},
-                {"sliders", m.sliders.count},
-                {"slider_segments", m.slider_segments.count},
-                {"control_points", m.control_points.count},
-                {"velocity_presets", m.velocity_presets.count},
-                {"invalid_line_count", m.invalid_line_count},
-                {"ignored_event_line_count", m.ignored_event_line_count}};
-}
-
-// NaN and infinities have no JSON form and print as null; text that is not
-// valid UTF-8 has its bad bytes replaced by U+FFFD.
-std::string dump(const json& j, int indent = -1) { return j.dump(indent, ' ', false, json::error_handler_t::replace); }
-
-// ---- one file -----------------------------------------------------------------
-
-struct outcome {
-    std::string output;  // what goes to stdout, newline included
-    std::string error;   // what goes to stderr when the file could not be read
+// Standard output. A failed write is remembered and reported at the end.
+class stdout_sink final : public quarn_dump::byte_sink {
+public:
+    void write(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 };
 
-outcome inspect_or_throw(const std::string& path, const options& opt) {
-    std::error_code error;
-    quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path, error);
-    if (error) return {"", path + ": " + error.message()};
-    const quarn_engine::parsed_beatmap parsed =
-        quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
-
-    if (opt.summary && opt.jsonl) {
-        json j{{"path", path}};
-        j.update(counts(parsed.record()));
-        return {dump(j) + "\n", ""};
-    }
-    if (opt.jsonl) {
-        json j{{"path", path}};
-        j.update(to_json(parsed));
-        return {dump(j) + "\n", ""};
-    }
-    const json summary = counts(parsed.record());
-    std::string line = path + "\t";
-    for (auto it = summary.begin(); it != summary.end(); ++it)
-        line += (it == summary.begin() ? "" : " ") + it.key() + "=" + it.value().dump();
-    return {line + "\n", ""};
+// Reports a failure to write standard output; true when there was none.
+bool output_written() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::cerr << "quarn-dump: cannot write the output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
+    return false;
 }
 
-// A file too large to hold in memory is one more file that failed.
-outcome inspect(const std::string& path, const options& opt) {
+// Writes what the options ask for about one parsed file.
+void write_result(quarn_dump::byte_sink& sink, const std::string& path, const quarn_engine::parsed_beatmap& parsed,
+                  const options& opt, bool single) {
+    if (opt.summary && !opt.jsonl) {
+        sink.write(path + "\t" + quarn_dump::count_words(parsed.record()) + "\n");
+        return;
+    }
+    json_text out(sink, single ? json_text::layout::pretty : json_text::layout::compact);
+    out.begin_object();
+    if (!single) {
+        out.key("path");
+        out.string(path);
+    }
+    if (opt.summary)
+        quarn_dump::write_counts(out, parsed.record());
+    else
+        quarn_dump::write_record_fields(out, parsed, quarn_dump::all_fields());
+    out.end_object();
+    out.newline();
+    out.flush();
+}
+
+// Reads, parses and writes one file; returns what went wrong, if anything.
+std::string inspect(const std::string& path, const options& opt, quarn_dump::byte_sink& sink, bool single) {
     try {
-        return inspect_or_throw(path, opt);
-    } catch (const std::exception& e) {
-        return {"", path + ": " + e.what()};
+        std::error_code error;
+        quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path, error);
+        if (error) return path + ": " + error.message();
+        const quarn_engine::parsed_beatmap parsed =
+            quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
+        write_result(sink, path, parsed, opt, single);
+        return {};
+    } catch (const std::exception& e) {  // e.g. a file too large to hold in memory
+        return path + ": " + e.what();
     }
 }
 
@@ -365,6 +252,134 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// Writes the results of a batch in input order while several threads make
+// them. A file's output is held in memory while an earlier file's is still
+// being written; once it grows past `hold_limit`, its thread waits for the
+// file's turn and from then on writes straight to standard output. Threads
+// run at most `window` files ahead of the one being written. So memory stays
+// within threads x (input and arrays of one file) + window x hold_limit,
+// whatever the size of the outputs.
+class ordered_output {
+public:
+    static constexpr std::size_t hold_limit = 1 << 20;
+
+    ordered_output(std::size_t files, std::size_t window, std::size_t earlier_failures, progress_line& progress)
+        : parked_(files), window_(window), failed_(earlier_failures), progress_(progress) {}
+
+    // The next file to work on, or none when all are taken.
+    std::optional<std::size_t> claim() {
+        std::unique_lock<std::mutex> hold(lock_);
+        turn_changed_.wait(hold, [&] { return claimed_ >= parked_.size() || claimed_ < next_ + window_; });
+        if (claimed_ >= parked_.size()) return std::nullopt;
+        return claimed_++;
+    }
+
+    // What one file's thread writes into.
+    class file_sink final : public quarn_dump::byte_sink {
+    public:
+        file_sink(ordered_output& batch, std::size_t index) : batch_(batch), index_(index) {}
+
+        void write(std::string_view bytes) override {
+            if (streaming_) {
+                std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+                return;
+            }
+            held_.append(bytes);
+            if (held_.size() < hold_limit) return;
+            batch_.wait_for_turn(index_);
+            batch_.start_streaming(held_);
+            std::string().swap(held_);
+            streaming_ = true;
+        }
+
+        // The file is done; `error` says why it failed, if it did.
+        void finish(std::string error) {
+            if (streaming_)
+                batch_.finish_streamed(index_);
+            else
+                batch_.finish(index_, std::move(held_), std::move(error));
+        }
+
+    private:
+        ordered_output& batch_;
+        std::size_t index_;
+        std::string held_;
+        bool streaming_ = false;
+    };
+
+    std::size_t failed() const { return failed_; }
+
+private:
+    struct result {
+        std::string output;
+        std::string error;
+        bool ready = false;
+    };
+
+    void wait_for_turn(std::size_t index) {
+        std::unique_lock<std::mutex> hold(lock_);
+        turn_changed_.wait(hold, [&] { return next_ == index; });
+    }
+
+    // Only the thread whose turn it is gets here: it alone writes.
+    void start_streaming(const std::string& first_bytes) {
+        if (shared_terminal_) progress_.clear();
+        std::fwrite(first_bytes.data(), 1, first_bytes.size(), stdout);
+    }
+
+    void emit(const result& r) {
+        if (!r.error.empty() || (shared_terminal_ && !r.output.empty())) progress_.clear();
+        if (!r.error.empty()) {
+            ++failed_;
+            std::cerr << "quarn-dump: " << r.error << "\n";
+        }
+        std::fwrite(r.output.data(), 1, r.output.size(), stdout);
+    }
+
+    // After the file at `next_` is written: hands the turn on, writing the
+    // results that are already waiting.
+    void advance(std::unique_lock<std::mutex>& hold) {
+        progress_.update(next_ + 1, failed_);
+        for (++next_; next_ < parked_.size() && parked_[next_].ready; ++next_) {
+            const result r = std::move(parked_[next_]);
+            parked_[next_] = result{};
+            hold.unlock();
+            emit(r);
+            progress_.update(next_ + 1, failed_);
+            hold.lock();
+        }
+        turn_changed_.notify_all();
+    }
+
+    void finish(std::size_t index, std::string output, std::string error) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (next_ != index) {
+            parked_[index] = result{std::move(output), std::move(error), true};
+            return;
+        }
+        hold.unlock();
+        emit(result{std::move(output), std::move(error), true});
+        hold.lock();
+        advance(hold);
+    }
+
+    void finish_streamed(std::size_t index) {
+        std::unique_lock<std::mutex> hold(lock_);
+        (void)index;  // it is next_: the turn came before streaming began
+        advance(hold);
+    }
+
+    std::mutex lock_;
+    std::condition_variable turn_changed_;
+    std::vector<result> parked_;  // finished, waiting for their turn
+    std::size_t window_;
+    std::size_t claimed_ = 0;  // files handed to threads
+    std::size_t next_ = 0;     // the file whose output goes out next
+    std::size_t failed_;
+    progress_line& progress_;
+    const bool shared_terminal_ = isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
+};
+
 int run_batch(const options& opt) {
     std::vector<std::string> walk_errors;
     const std::vector<std::string> files = expand(opt, walk_errors);
@@ -374,54 +389,29 @@ int run_batch(const options& opt) {
         return 1;
     }
 
-    std::vector<outcome> results(files.size());
-    std::vector<char> ready(files.size(), 0);
-    std::mutex lock;
-    std::condition_variable finished;
-    std::atomic<size_t> next{0};
+    progress_line progress(files.size(), files.size() >= progress_threshold && isatty(STDERR_FILENO));
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>(opt.jobs, files.size()));
+    ordered_output batch(files.size(), 4 * std::size_t{threads}, walk_errors.size(), progress);
     auto work = [&] {
-        for (size_t i = next++; i < files.size(); i = next++) {
-            outcome r = inspect(files[i], opt);
-            std::lock_guard<std::mutex> hold(lock);
-            results[i] = std::move(r);
-            ready[i] = 1;
-            finished.notify_one();
+        while (const std::optional<std::size_t> i = batch.claim()) {
+            ordered_output::file_sink sink(batch, *i);
+            std::string error = inspect(files[*i], opt, sink, false);
+            sink.finish(std::move(error));
         }
     };
-    const unsigned threads = static_cast<unsigned>(std::min<size_t>(opt.jobs, files.size()));
     std::vector<std::thread> pool;
-    if (threads > 1)
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-
-    progress_line progress(files.size(), files.size() >= progress_threshold && isatty(STDERR_FILENO));
-    const bool shared_terminal = isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
-    size_t failed = walk_errors.size();
-    for (size_t i = 0; i < files.size(); ++i) {
-        outcome r;
-        if (threads > 1) {
-            std::unique_lock<std::mutex> hold(lock);
-            finished.wait(hold, [&] { return ready[i] != 0; });
-            r = std::move(results[i]);
-        } else {
-            r = inspect(files[i], opt);
-        }
-        if (!r.error.empty() || (shared_terminal && !r.output.empty())) progress.clear();
-        if (!r.error.empty()) {
-            ++failed;
-            std::cerr << "quarn-dump: " << r.error << "\n";
-        }
-        std::cout << r.output;
-        progress.update(i + 1, failed);
-    }
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
     for (std::thread& t : pool) t.join();
     progress.clear();
-    std::cout.flush();
-    if (failed != 0) {
-        std::cerr << "quarn-dump: " << failed << " of " << files.size() + walk_errors.size()
+
+    const bool written = output_written();
+    if (batch.failed() != 0) {
+        std::cerr << "quarn-dump: " << batch.failed() << " of " << files.size() + walk_errors.size()
                   << " inputs could not be read\n";
         return 1;
     }
-    return 0;
+    return written ? 0 : 1;
 }
 
 }  // namespace
@@ -436,22 +426,15 @@ int main(int argc, char** argv) {
     }
 
     std::error_code error;
-    const bool single = opt.paths.size() == 1 && !opt.summary && !opt.jsonl && !fs::is_directory(opt.paths[0], error);
+    const bool single = opt.paths.size() == 1 && !opt.summary && !opt.jsonl &&
+                        !fs::is_directory(opt.paths[0], error);
     if (!single) return run_batch(opt);
 
-    const std::string& path = opt.paths[0];
-    try {
-        quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path, error);
-        if (error) {
-            std::cerr << "quarn-dump: " << path << ": " << error.message() << "\n";
-            return 1;
-        }
-        const quarn_engine::parsed_beatmap parsed =
-            quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
-        std::cout << dump(to_json(parsed), 2) << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "quarn-dump: " << path << ": " << e.what() << "\n";
+    stdout_sink out;
+    const std::string failure = inspect(opt.paths[0], opt, out, true);
+    if (!failure.empty()) {
+        std::cerr << "quarn-dump: " << failure << "\n";
         return 1;
     }
-    return 0;
+    return output_written() ? 0 : 1;
 }
