@@ -57,9 +57,9 @@ void timing_point_element(json_text& out, const timing_point& t) {
 void hit_object_element(json_text& out, const hit_object& h) {
     out.begin_object();
     out.key("x");
-    out.number(static_cast<double>(h.x));
+    out.number(h.x);
     out.key("y");
-    out.number(static_cast<double>(h.y));
+    out.number(h.y);
     out.key("type");
     out.unsigned_integer(h.type);
     out.key("hit_sound");
@@ -120,9 +120,9 @@ void segment_element(json_text& out, const slider_segment& g) {
 void control_point_element(json_text& out, const control_point& p) {
     out.begin_object();
     out.key("x");
-    out.number(static_cast<double>(p.x));
+    out.number(p.x);
     out.key("y");
-    out.number(static_cast<double>(p.y));
+    out.number(p.y);
     out.end_object();
 }
 
@@ -133,6 +133,13 @@ struct record_field {
 
 // One entry per member, in record order. `m` is the record, `p` the parsed
 // result that shows its arrays.
+//
+// Numbers print at the precision the format reads them with: hit object and
+// control point coordinates are floats; stack_leniency and the four
+// difficulty values read at float precision are stored widened to double and
+// print as the float they came from (4.2, not 4.199999809265137) unless the
+// value is a caller's default that is no float; every other number is a
+// double.
 #define QUARN_FIELD(name, ...) \
     record_field { #name, [](json_text& out, [[maybe_unused]] const parsed_beatmap& p) { \
         [[maybe_unused]] const beatmap& m = p.record(); \
@@ -147,7 +154,7 @@ constexpr std::array record_fields = {
     QUARN_FIELD(countdown, out.integer(m.countdown)),
     QUARN_FIELD(sample_set, out.integer(m.sample_set)),
     QUARN_FIELD(sample_volume, out.integer(m.sample_volume)),
-    QUARN_FIELD(stack_leniency, out.number(m.stack_leniency)),
+    QUARN_FIELD(stack_leniency, out.widened_float(m.stack_leniency)),
     QUARN_FIELD(mode, out.integer(m.mode)),
     QUARN_FIELD(letterbox_in_breaks, out.boolean(m.letterbox_in_breaks)),
     QUARN_FIELD(widescreen_storyboard, out.boolean(m.widescreen_storyboard)),
@@ -173,10 +180,10 @@ constexpr std::array record_fields = {
     QUARN_FIELD(tags, text(out, m.tags)),
     QUARN_FIELD(beatmap_id, out.integer(m.beatmap_id)),
     QUARN_FIELD(beatmap_set_id, out.integer(m.beatmap_set_id)),
-    QUARN_FIELD(hp_drain_rate, out.number(m.hp_drain_rate)),
-    QUARN_FIELD(circle_size, out.number(m.circle_size)),
-    QUARN_FIELD(overall_difficulty, out.number(m.overall_difficulty)),
-    QUARN_FIELD(approach_rate, out.number(m.approach_rate)),
+    QUARN_FIELD(hp_drain_rate, out.widened_float(m.hp_drain_rate)),
+    QUARN_FIELD(circle_size, out.widened_float(m.circle_size)),
+    QUARN_FIELD(overall_difficulty, out.widened_float(m.overall_difficulty)),
+    QUARN_FIELD(approach_rate, out.widened_float(m.approach_rate)),
     QUARN_FIELD(slider_multiplier, out.number(m.slider_multiplier)),
     QUARN_FIELD(slider_tick_rate, out.number(m.slider_tick_rate)),
     QUARN_FIELD(background_file, text(out, m.background_file)),

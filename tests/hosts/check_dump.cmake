@@ -1,7 +1,8 @@
-# quarn-dump end to end: the example's whole record, byte for byte, as indented
-# JSON and as a JSON line (tests/dump/expected/), and one clear line on stderr
-# with a non-zero exit for each kind of bad invocation and for output that
-# cannot be written.
+# quarn-dump end to end: whole records, byte for byte, as indented JSON and as
+# a JSON line (tests/dump/expected/: the example, and precision.beatmap whose
+# numbers are read at single and at double precision), and one clear line on
+# stderr with a non-zero exit for each kind of bad invocation and for output
+# that cannot be written.
 
 function(run_dump)
   execute_process(COMMAND ${DUMP} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -30,6 +31,11 @@ string(REPLACE "@PATH@" "${EXAMPLE}" expected_line "${expected_line}")
 run_dump(${EXAMPLE})
 if(NOT (rc EQUAL 0 AND err STREQUAL "" AND out STREQUAL expected_json))
   fail("the example's JSON differs from tests/dump/expected/complete.json")
+endif()
+file(READ ${EXPECTED_DIR}/precision.json expected_precision)
+run_dump(${EXPECTED_DIR}/../precision.beatmap)
+if(NOT (rc EQUAL 0 AND out STREQUAL expected_precision))
+  fail("the JSON of precision.beatmap differs from tests/dump/expected/precision.json")
 endif()
 run_dump(--jsonl ${EXAMPLE})
 if(NOT (rc EQUAL 0 AND out STREQUAL expected_line))
