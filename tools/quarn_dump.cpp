@@ -9,9 +9,10 @@
 // Directories are searched recursively for files ending in --suffix
 // (".beatmap"); files named on the command line are taken whatever their name.
 // -j N parses on N threads (the library keeps no state, so calls run side by
-// side); the output keeps the order of the inputs. A file that cannot be read
-// is reported on stderr and skipped; the exit status is 1 when any was, 2 for
-// a bad command line.
+// side); the output keeps the order of the inputs. An input that cannot be
+// read (a file, a directory below one that was named, a broken link) is
+// reported on stderr and skipped; the exit status is 1 when any was, 2 for a
+// bad command line.
 //
 // Reading, padding and array sizes come from quarn_engine.hpp: every array is
 // sized from an upper bound computed from the input, so no line is ever
@@ -196,29 +197,55 @@ std::string inspect(const std::string& path, const options& opt, quarn_dump::byt
 
 // ---- the batch ----------------------------------------------------------------
 
+bool has_suffix(const std::string& name, const std::string& suffix) {
+    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Adds the files below `directory` whose names end in the suffix to `files`,
+// and what could not be examined to `errors`: a subdirectory that cannot be
+// read, a matching name that is a broken link or no regular file. Links to
+// directories are not followed (they could form cycles).
+void walk(const fs::path& directory, const std::string& suffix, std::vector<std::string>& files,
+          std::vector<std::string>& errors) {
+    std::error_code error;
+    fs::directory_iterator it(directory, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        const std::string name = entry.path().string();
+        std::error_code type_error;
+        if (entry.is_directory(type_error) && !entry.is_symlink(type_error)) {
+            walk(entry.path(), suffix, files, errors);
+            continue;
+        }
+        if (!has_suffix(name, suffix)) continue;
+        const fs::file_status status = entry.status(type_error);  // follows links
+        if (type_error)
+            errors.push_back(name + ": " + type_error.message());
+        else if (fs::is_regular_file(status))
+            files.push_back(name);
+        else if (!fs::is_directory(status))
+            errors.push_back(name + ": not a regular file");
+    }
+    if (error) errors.push_back(directory.string() + ": " + error.message());
+}
+
 // Expands directories into the files below them that end in the suffix, in
-// name order. Directory errors are recorded as failed inputs.
+// name order; the other paths stay as they are (read errors are reported
+// when they are read).
 std::vector<std::string> expand(const options& opt, std::vector<std::string>& walk_errors) {
     std::vector<std::string> files;
     for (const std::string& path : opt.paths) {
         std::error_code error;
         if (!fs::is_directory(path, error)) {
-            files.push_back(path);  // read errors are reported when it is read
+            files.push_back(path);
             continue;
         }
         std::vector<std::string> found;
-        fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
-        for (; !error && it != end; it.increment(error)) {
-            const std::string name = it->path().string();
-            std::error_code type_error;
-            if (it->is_regular_file(type_error) && name.size() >= opt.suffix.size() &&
-                name.compare(name.size() - opt.suffix.size(), opt.suffix.size(), opt.suffix) == 0)
-                found.push_back(name);
-        }
-        if (error) walk_errors.push_back(path + ": " + error.message());
+        walk(path, opt.suffix, found, walk_errors);
         std::sort(found.begin(), found.end());
         files.insert(files.end(), found.begin(), found.end());
     }
+    std::sort(walk_errors.begin(), walk_errors.end());
     return files;
 }
 

@@ -1,5 +1,6 @@
 # quarn-dump over many files: directory walking, --summary, --jsonl, -j N,
-# unreadable inputs reported and skipped, and the progress line on a terminal.
+# unreadable inputs (named, or met in a directory) reported and skipped, and
+# the progress line on a terminal.
 # Every per-file result is checked against quarn-dump's single-file JSON of
 # the same file.
 
@@ -48,7 +49,6 @@ file(WRITE ${archive}/sub/two.beatmap
   "osu file format v7\n[HitObjects]\n10,20,100,1,0\n30,40,200,1,0\nnot a hit object\n")
 file(WRITE ${archive}/sub/deeper/three.beatmap "")
 file(WRITE ${archive}/notes.txt "[Metadata]\nTitle:not a beatmap by name\n")
-file(CREATE_LINK ${WORK_DIR}/nowhere ${archive}/dangling.beatmap SYMBOLIC)
 set(files ${archive}/one.beatmap ${archive}/sub/deeper/three.beatmap ${archive}/sub/two.beatmap)
 
 # --summary over a directory: the matching regular files, in name order, each
@@ -197,6 +197,46 @@ foreach(jobs 1 2)
   endif()
   if(NOT (err MATCHES "quarn-dump: 2 of 4 inputs could not be read\n$"))
     fail("the count of failures")
+  endif()
+endforeach()
+
+# Inside a directory, a name that ends in the suffix but cannot be read is
+# reported and fails the batch as a named file does: a broken link, a link
+# loop, a FIFO. A link to a file is read; a link to a directory is not
+# followed and is no error.
+set(odd ${WORK_DIR}/odd)
+file(MAKE_DIRECTORY ${odd}/sub ${WORK_DIR}/elsewhere)
+file(COPY_FILE ${EXAMPLE} ${odd}/good.beatmap)
+file(CREATE_LINK ${WORK_DIR}/nowhere ${odd}/dangling.beatmap SYMBOLIC)
+file(CREATE_LINK ${odd}/sub/ring ${odd}/sub/loop.beatmap SYMBOLIC)
+file(CREATE_LINK ${odd}/sub/loop.beatmap ${odd}/sub/ring SYMBOLIC)
+file(CREATE_LINK ${odd}/good.beatmap ${odd}/sub/alias.beatmap SYMBOLIC)
+file(COPY_FILE ${EXAMPLE} ${WORK_DIR}/elsewhere/not-walked.beatmap)
+file(CREATE_LINK ${WORK_DIR}/elsewhere ${odd}/linked-directory.beatmap SYMBOLIC)
+set(odd_failures 2)
+find_program(MKFIFO mkfifo)
+if(MKFIFO)
+  execute_process(COMMAND ${MKFIFO} ${odd}/pipe.beatmap)
+  set(odd_failures 3)
+endif()
+math(EXPR odd_inputs "2 + ${odd_failures}")
+foreach(jobs 1 2)
+  run_dump(--summary -j ${jobs} ${odd})
+  lines_of("${out}" got)
+  list(LENGTH got n)
+  if(NOT (rc EQUAL 1 AND n EQUAL 2 AND out MATCHES "^[^\n]*/odd/good.beatmap\t[^\n]*\n[^\n]*/odd/sub/alias.beatmap\t"))
+    fail("the readable files of a directory with unreadable entries (-j ${jobs})")
+  endif()
+  if(NOT (err MATCHES "quarn-dump: [^\n]*/odd/dangling.beatmap: No such file or directory\n"
+          AND err MATCHES "quarn-dump: [^\n]*/odd/sub/loop.beatmap: Too many levels of symbolic links\n"
+          AND err MATCHES "quarn-dump: ${odd_failures} of ${odd_inputs} inputs could not be read\n$"))
+    fail("each unreadable entry named, and the count (-j ${jobs})")
+  endif()
+  if(MKFIFO AND NOT err MATCHES "quarn-dump: [^\n]*/odd/pipe.beatmap: not a regular file\n")
+    fail("the FIFO named")
+  endif()
+  if(err MATCHES "linked-directory")
+    fail("a link to a directory is no error")
   endif()
 endforeach()
 
