@@ -7,12 +7,12 @@
 //   quarn-dump --summary --jsonl PATH...  the counts as one JSON object per line
 //
 // Directories are searched recursively for files ending in --suffix
-// (".beatmap"); files named on the command line are taken whatever their name.
-// -j N parses on N threads (the library keeps no state, so calls run side by
-// side); the output keeps the order of the inputs. An input that cannot be
-// read (a file, a directory below one that was named, a broken link) is
-// reported on stderr and skipped; the exit status is 1 when any was, 2 for a
-// bad command line.
+// (".beatmap"); files named on the command line are taken whatever their name,
+// and "-" is standard input. -j N parses on N threads (the library keeps no
+// state, so calls run side by side); the output keeps the order of the inputs.
+// An input that cannot be read (a file, a directory below one that was named,
+// a broken link) is reported on stderr and skipped; the exit status is 1 when
+// any was, 2 for a bad command line.
 //
 // Reading, padding and array sizes come from quarn_engine.hpp: every array is
 // sized from an upper bound computed from the input, so no line is ever
@@ -33,7 +33,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,16 +43,60 @@
 #include "quarn_engine.hpp"
 #include "record_json.h"
 
+#ifndef QUARN_DUMP_BACKEND
+#define QUARN_DUMP_BACKEND "unknown"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
 using quarn_dump::json_text;
 
-constexpr const char* usage =
-    "usage: quarn-dump [--sections general,metadata,...] [--version-default N]\n"
-    "                  [--summary] [--jsonl] [-j N] [--suffix .beatmap] PATH...\n"
-    "  one FILE without --summary or --jsonl prints its whole record as JSON;\n"
-    "  directories are searched recursively for files ending in the suffix";
+constexpr std::string_view section_names[] = {"general", "editor",  "metadata",    "difficulty",       "events",
+                                              "timing_points", "colours", "hit_objects", "unknown_sections", "all"};
+constexpr uint32_t section_flags[] = {QUARN_PARSE_GENERAL,       QUARN_PARSE_EDITOR,     QUARN_PARSE_METADATA,
+                                      QUARN_PARSE_DIFFICULTY,    QUARN_PARSE_EVENTS,     QUARN_PARSE_TIMING_POINTS,
+                                      QUARN_PARSE_COLOURS,       QUARN_PARSE_HIT_OBJECTS, QUARN_PARSE_UNKNOWN_SECTIONS,
+                                      QUARN_PARSE_ALL};
+
+// The names, comma-separated, wrapped at about 78 columns after `indent`.
+template <typename Names>
+std::string name_list(const Names& names, std::size_t indent) {
+    std::string out, line;
+    for (const std::string_view name : names) {
+        const std::string word = std::string(name) + (name == names[std::size(names) - 1] ? "" : ",");
+        if (!line.empty() && indent + line.size() + 1 + word.size() > 78) {
+            out += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + std::string(indent, ' ') + line + "\n";
+}
+
+std::string usage() {
+    return "usage: quarn-dump [options] PATH...\n"
+           "  One FILE without --summary or --jsonl prints its whole record as indented JSON.\n"
+           "  Directories are searched recursively for files ending in the suffix; files named\n"
+           "  on the command line are read whatever their name; - reads standard input.\n"
+           "\n"
+           "options:\n"
+           "  --summary             one line of counts per file (\"PATH<TAB>name=value ...\")\n"
+           "  --jsonl               one JSON object per line and file (with --summary: the counts)\n"
+           "  --sections LIST       parse only these sections (default: all); names:\n" +
+           name_list(section_names, 8) +
+           "  --fields LIST         write only these members of the JSON record (in record order;\n"
+           "                        the sections to parse are still chosen by --sections); names:\n" +
+           name_list(quarn_dump::record_field_names(), 8) +
+           "  --version-default N   format version assumed when a file has no version line (14)\n"
+           "  -j, --jobs N          parse on N threads (1 to 256; the output keeps the input order)\n"
+           "  --suffix SUFFIX       file name ending searched for in directories (.beatmap)\n"
+           "  --version             the library's version, interface version and vector backend\n"
+           "  -h, --help            this text\n"
+           "\n"
+           "exit status: 0 success, 1 an input could not be read or the output not written,\n"
+           "2 a bad command line\n";
+}
 
 // Batches at least this long show a progress line when stderr is a terminal.
 constexpr size_t progress_threshold = 100;
@@ -66,6 +109,8 @@ struct options {
     bool jsonl = false;
     unsigned jobs = 1;
     std::string suffix = ".beatmap";
+    quarn_dump::field_set fields = quarn_dump::all_fields();
+    bool fields_given = false;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -73,25 +118,25 @@ struct options {
     std::exit(2);
 }
 
-uint32_t section_flag(std::string_view name) {
-    static const std::map<std::string_view, uint32_t> names = {
-        {"general", QUARN_PARSE_GENERAL},
-        {"editor", QUARN_PARSE_EDITOR},
-        {"metadata", QUARN_PARSE_METADATA},
-        {"difficulty", QUARN_PARSE_DIFFICULTY},
-        {"events", QUARN_PARSE_EVENTS},
-        {"timing_points", QUARN_PARSE_TIMING_POINTS},
-        {"colours", QUARN_PARSE_COLOURS},
-        {"hit_objects", QUARN_PARSE_HIT_OBJECTS},
-        {"unknown_sections", QUARN_PARSE_UNKNOWN_SECTIONS},
-        {"all", QUARN_PARSE_ALL},
-    };
-    const auto it = names.find(name);
-    if (it == names.end())
-        usage_error("unknown section name '" + std::string(name) +
-                    "' (known: general, editor, metadata, difficulty, events, timing_points, colours, hit_objects, "
-                    "unknown_sections, all)");
-    return it->second;
+template <typename Names>
+std::string joined(const Names& names) {
+    std::string out;
+    for (const std::string_view name : names) out += (out.empty() ? "" : ", ") + std::string(name);
+    return out;
+}
+
+uint32_t section_list(std::string_view list) {
+    uint32_t flags = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        const auto* found = std::find(std::begin(section_names), std::end(section_names), name);
+        if (found == std::end(section_names))
+            usage_error("unknown section name '" + std::string(name) + "' (known: " + joined(section_names) + ")");
+        flags |= section_flags[found - std::begin(section_names)];
+        if (comma == std::string_view::npos) return flags;
+        list.remove_prefix(comma + 1);
+    }
 }
 
 long integer_argument(std::string_view option, const std::string& value, long low, long high) {
@@ -104,30 +149,67 @@ long integer_argument(std::string_view option, const std::string& value, long lo
     return v;
 }
 
+// What --version prints: the release of the header quarn-dump was built
+// with, the interface of the library it loaded and the backend it was built
+// for.
+int print_version() {
+    const engine_descriptor* engine = quarn_engine_v2();
+    std::cout << "quarn-dump " << QUARN_ENGINE_VERSION_STRING << "\n"
+              << "library: quarn_engine " << QUARN_ENGINE_VERSION_STRING << ", interface version "
+              << (engine != nullptr ? std::to_string(engine->interface_version) : std::string("unknown")) << "\n"
+              << "vector backend: " << QUARN_DUMP_BACKEND << "\n";
+    return 0;
+}
+
 options parse_arguments(int argc, char** argv) {
     options opt;
     bool only_paths = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+        std::string_view arg = argv[i];
         if (only_paths || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (arg.empty())
+                usage_error("argument " + std::to_string(i) +
+                            " is an empty path (name a file or directory, or - for standard input)");
+            if (arg == "-" && std::find(opt.paths.begin(), opt.paths.end(), "-") != opt.paths.end())
+                usage_error("standard input (-) can be read only once");
             opt.paths.emplace_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        // --name=value is the same as --name value.
+        std::optional<std::string> inline_value;
+        if (arg.starts_with("--")) {
+            if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+                inline_value = std::string(arg.substr(equals + 1));
+                arg = arg.substr(0, equals);
+            }
+        }
+        const bool takes_value = arg == "--sections" || arg == "--fields" || arg == "--version-default" ||
+                                 arg == "-j" || arg == "--jobs" || arg == "--suffix";
+        if (inline_value && !takes_value) usage_error(std::string(arg) + " takes no value");
+        if (arg == "--") {
             only_paths = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << usage << "\n";
+            std::cout << usage();
             std::exit(0);
+        } else if (arg == "--version") {
+            std::exit(print_version());
         } else if (arg == "--summary") {
             opt.summary = true;
         } else if (arg == "--jsonl") {
             opt.jsonl = true;
-        } else if (arg == "--sections" || arg == "--version-default" || arg == "-j" || arg == "--jobs" ||
-                   arg == "--suffix") {
-            if (i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
-            const std::string value = argv[++i];
+        } else if (takes_value) {
+            if (!inline_value && i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
+            const std::string value = inline_value ? *inline_value : argv[++i];
             if (arg == "--sections") {
-                opt.flags = 0;
-                std::stringstream list(value);
-                for (std::string name; std::getline(list, name, ',');) opt.flags |= section_flag(name);
+                opt.flags = section_list(value);
+            } else if (arg == "--fields") {
+                std::string unknown;
+                const auto fields = quarn_dump::parse_field_list(value, unknown);
+                if (!fields)
+                    usage_error("unknown field name '" + unknown +
+                                "' (known: " + joined(quarn_dump::record_field_names()) + ")");
+                opt.fields = *fields;
+                opt.fields_given = true;
             } else if (arg == "--version-default") {
                 opt.version_default = static_cast<int32_t>(integer_argument(arg, value, INT32_MIN, INT32_MAX));
             } else if (arg == "--suffix") {
@@ -139,11 +221,36 @@ options parse_arguments(int argc, char** argv) {
             usage_error("unknown option '" + std::string(arg) + "' (see quarn-dump --help)");
         }
     }
+    if (opt.fields_given && opt.summary) usage_error("--fields chooses members of the JSON record, not of --summary");
     if (opt.paths.empty()) usage_error("no input (see quarn-dump --help)");
     return opt;
 }
 
 // ---- input and output -----------------------------------------------------------
+
+// Standard input, read to its end.
+quarn_engine::padded_input read_standard_input(std::error_code& error) {
+    std::vector<uint8_t> bytes;
+    bytes.resize(64 * 1024);
+    std::size_t size = 0;
+    for (;;) {
+        size += std::fread(bytes.data() + size, 1, bytes.size() - size, stdin);
+        if (size < bytes.size()) break;
+        bytes.resize(2 * bytes.size());
+    }
+    if (std::ferror(stdin)) {
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        return {};
+    }
+    bytes.resize(size);
+    bytes.reserve(size + quarn_engine::padding);  // so the padding needs no copy
+    return quarn_engine::padded_input(std::move(bytes));
+}
+
+quarn_engine::padded_input read_input(const std::string& path, std::error_code& error) {
+    if (path == "-") return read_standard_input(error);
+    return quarn_engine::padded_input::read_file(path, error);
+}
 
 // Standard output. A failed write is remembered and reported at the end.
 class stdout_sink final : public quarn_dump::byte_sink {
@@ -174,7 +281,7 @@ void write_result(quarn_dump::byte_sink& sink, const std::string& path, const qu
     if (opt.summary)
         quarn_dump::write_counts(out, parsed.record());
     else
-        quarn_dump::write_record_fields(out, parsed, quarn_dump::all_fields());
+        quarn_dump::write_record_fields(out, parsed, opt.fields);
     out.end_object();
     out.newline();
     out.flush();
@@ -184,7 +291,7 @@ void write_result(quarn_dump::byte_sink& sink, const std::string& path, const qu
 std::string inspect(const std::string& path, const options& opt, quarn_dump::byte_sink& sink, bool single) {
     try {
         std::error_code error;
-        quarn_engine::padded_input input = quarn_engine::padded_input::read_file(path, error);
+        quarn_engine::padded_input input = read_input(path, error);
         if (error) return path + ": " + error.message();
         const quarn_engine::parsed_beatmap parsed =
             quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
@@ -236,7 +343,7 @@ std::vector<std::string> expand(const options& opt, std::vector<std::string>& wa
     std::vector<std::string> files;
     for (const std::string& path : opt.paths) {
         std::error_code error;
-        if (!fs::is_directory(path, error)) {
+        if (path == "-" || !fs::is_directory(path, error)) {
             files.push_back(path);
             continue;
         }
@@ -454,7 +561,7 @@ int main(int argc, char** argv) {
 
     std::error_code error;
     const bool single = opt.paths.size() == 1 && !opt.summary && !opt.jsonl &&
-                        !fs::is_directory(opt.paths[0], error);
+                        (opt.paths[0] == "-" || !fs::is_directory(opt.paths[0], error));
     if (!single) return run_batch(opt);
 
     stdout_sink out;

@@ -5,6 +5,7 @@
 #define QUARN_DUMP_RECORD_JSON_H
 
 #include <bitset>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ std::span<const std::string_view> record_field_names();
 // A choice of top-level members (indices into record_field_names()).
 using field_set = std::bitset<128>;
 field_set all_fields();
+// The set named by a comma-separated list; an unknown name is returned in
+// `unknown` (and the result is empty).
+std::optional<field_set> parse_field_list(std::string_view list, std::string& unknown);
 
 // Writes the members of `fields` into the object that is open in `out`.
 void write_record_fields(json_text& out, const quarn_engine::parsed_beatmap& parsed, const field_set& fields);

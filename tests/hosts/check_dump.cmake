@@ -1,8 +1,8 @@
 # quarn-dump end to end: whole records, byte for byte, as indented JSON and as
 # a JSON line (tests/dump/expected/: the example, and precision.beatmap whose
-# numbers are read at single and at double precision), and one clear line on
-# stderr with a non-zero exit for each kind of bad invocation and for output
-# that cannot be written.
+# numbers are read at single and at double precision); standard input,
+# --fields, --version and --help; and one clear line on stderr with a non-zero
+# exit for each kind of bad invocation and for output that cannot be written.
 
 function(run_dump)
   execute_process(COMMAND ${DUMP} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -50,14 +50,78 @@ if(NOT rc EQUAL 0 OR NOT title STREQUAL "Harbour Lights" OR NOT hit_objects EQUA
   fail("--sections metadata: title=${title} hit_objects=${hit_objects}")
 endif()
 
+# --name=value is --name value.
+set(sections_apart "${out}")
+run_dump(${EXAMPLE} --sections=metadata)
+if(NOT (rc EQUAL 0 AND out STREQUAL sections_apart))
+  fail("--sections=metadata differs from --sections metadata")
+endif()
+
+# - is standard input: the same record; its path in JSON lines is "-".
+execute_process(COMMAND ${DUMP} - INPUT_FILE ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT (rc EQUAL 0 AND out STREQUAL expected_json))
+  fail("the example read from standard input")
+endif()
+execute_process(COMMAND ${DUMP} --jsonl ${EXAMPLE} - INPUT_FILE ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+string(REPLACE "\"path\":\"${EXAMPLE}\"" "\"path\":\"-\"" from_stdin "${expected_line}")
+if(NOT (rc EQUAL 0 AND out STREQUAL "${expected_line}${from_stdin}"))
+  fail("a file and standard input as JSON lines")
+endif()
+
+# --fields: only the members named, in record order, as JSON and JSON lines.
+run_dump(--jsonl --fields circle_size,title,format_version ${EXAMPLE})
+if(NOT (rc EQUAL 0 AND out STREQUAL "{\"path\":\"${EXAMPLE}\",\"format_version\":14,\"title\":\"Harbour Lights\",\"circle_size\":4.2}\n"))
+  fail("--jsonl --fields circle_size,title,format_version")
+endif()
+run_dump(--fields hit_objects,invalid_line_count,artist ${EXAMPLE})
+set(members "")
+string(JSON count LENGTH "${out}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name MEMBER "${out}" ${i})
+  list(APPEND members ${name})
+endforeach()
+string(JSON chosen GET "${out}" hit_objects)
+string(JSON whole GET "${expected_json}" hit_objects)
+string(JSON same EQUAL "${chosen}" "${whole}")
+if(NOT (rc EQUAL 0 AND members STREQUAL "artist;hit_objects;invalid_line_count" AND same))
+  fail("--fields hit_objects,invalid_line_count,artist gave members ${members}")
+endif()
+
+# --version names the release, the loaded library's interface and the backend.
+run_dump(--version)
+if(NOT (rc EQUAL 0 AND out STREQUAL "quarn-dump ${VERSION}\nlibrary: quarn_engine ${VERSION}, interface version 2\nvector backend: ${BACKEND}\n"))
+  fail("--version")
+endif()
+# --help lists the names --sections and --fields take.
+run_dump(--help)
+foreach(name general editor metadata difficulty events timing_points colours hit_objects unknown_sections
+             circle_size velocity_presets ignored_event_line_count)
+  if(NOT (rc EQUAL 0 AND out MATCHES "[ \n]${name}[,\n]"))
+    fail("--help does not name '${name}'")
+  endif()
+endforeach()
+
 foreach(bad_args IN ITEMS "${WORK_DIR}/no-such-file" "${WORK_DIR}")
   run_dump(${bad_args})
   expect_one_error_line(1 "quarn-dump ${bad_args}")
 endforeach()
-foreach(bad_args IN ITEMS "${EXAMPLE};--sections;general,bogus" "${EXAMPLE};--version-default;x")
+foreach(bad_args IN ITEMS "${EXAMPLE};--sections;general,bogus" "${EXAMPLE};--version-default;x"
+                          "--fields;title,bogus;${EXAMPLE}" "--summary;--fields;title;${EXAMPLE}" "-;-"
+                          "--summary=yes;${EXAMPLE}")
   run_dump(${bad_args})
   expect_one_error_line(2 "quarn-dump ${bad_args}")
 endforeach()
+run_dump(--fields bogus ${EXAMPLE})
+if(NOT err MATCHES "unknown field name 'bogus' \\(known: format_version, audio_filename, .*, ignored_event_line_count\\)")
+  fail("an unknown field is named with the known ones")
+endif()
+execute_process(COMMAND ${DUMP} --summary "" ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_one_error_line(2 "an empty path")
+if(NOT err MATCHES "argument 2 is an empty path")
+  fail("an empty path is named as such")
+endif()
 
 # Output that cannot be written is a failure, not a silent loss.
 if(EXISTS /dev/full)
