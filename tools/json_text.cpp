@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <system_error>
+#include <stdexcept>
 
 namespace quarn_dump {
 
@@ -17,64 +17,86 @@ constexpr int max_point_position = 15;
 // ...and this many zeros before the first digit (0.0001 is plain, 1e-05 not).
 constexpr int min_point_position = -3;
 
-// Lays out `digits` (no sign, no point), whose value is 0.d1d2... times ten
-// to the `point`. Whole numbers keep a ".0".
-void append_laid_out(std::string& out, std::string_view digits, int point) {
-    const int count = static_cast<int>(digits.size());
+// Writes `count` digits (no sign, no point), whose value is 0.d1d2... times
+// ten to the `point`. Whole numbers keep a ".0".
+char* lay_out(char* out, const char* digits, int count, int point) {
     if (count <= point && point <= max_point_position) {
-        out.append(digits);
-        out.append(static_cast<std::size_t>(point - count), '0');
-        out.append(".0");
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        out += count;
+        std::memset(out, '0', static_cast<std::size_t>(point - count));
+        out += point - count;
+        *out++ = '.';
+        *out++ = '0';
     } else if (0 < point && point <= max_point_position) {
-        out.append(digits.substr(0, static_cast<std::size_t>(point)));
-        out.push_back('.');
-        out.append(digits.substr(static_cast<std::size_t>(point)));
+        std::memcpy(out, digits, static_cast<std::size_t>(point));
+        out += point;
+        *out++ = '.';
+        std::memcpy(out, digits + point, static_cast<std::size_t>(count - point));
+        out += count - point;
     } else if (min_point_position <= point && point <= 0) {
-        out.append("0.");
-        out.append(static_cast<std::size_t>(-point), '0');
-        out.append(digits);
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', static_cast<std::size_t>(-point));
+        out += -point;
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        out += count;
     } else {
-        out.push_back(digits[0]);
+        *out++ = digits[0];
         if (count > 1) {
-            out.push_back('.');
-            out.append(digits.substr(1));
+            *out++ = '.';
+            std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+            out += count - 1;
         }
         const int exponent = point - 1;
-        out.push_back('e');
-        out.push_back(exponent < 0 ? '-' : '+');
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
         const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10) out.push_back('0');  // at least two exponent digits
-        char text[8];
-        const auto written = std::to_chars(text, text + sizeof text, magnitude);
-        out.append(text, written.ptr);
+        if (magnitude < 10) *out++ = '0';  // at least two exponent digits
+        out = std::to_chars(out, out + 4, magnitude).ptr;
     }
+    return out;
 }
 
+// Whole numbers below this print their integer digits: every integer below
+// it is exactly representable, so they are the shortest digits too.
 template <typename Float>
-void append_shortest(std::string& out, Float value) {
+constexpr Float exact_integer_limit = sizeof(Float) == 4 ? Float(16777216) : Float(1e15);
+
+template <typename Float>
+char* write_shortest(char* out, Float value) {
     if (!std::isfinite(value)) {
-        out.append("null");
-        return;
+        std::memcpy(out, "null", 4);
+        return out + 4;
     }
     if (value == 0) {
-        out.append(std::signbit(value) ? "-0.0" : "0.0");
-        return;
+        if (std::signbit(value)) *out++ = '-';
+        std::memcpy(out, "0.0", 3);
+        return out + 3;
+    }
+    // The commonest case, whole numbers such as times and coordinates.
+    if (std::fabs(value) < exact_integer_limit<Float> && value == std::trunc(value)) {
+        out = std::to_chars(out, out + 24, static_cast<int64_t>(value)).ptr;
+        *out++ = '.';
+        *out++ = '0';
+        return out;
     }
     // Shortest round trip, as d.ddde[+-]x: take the digits and the exponent.
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    char text[40];
+    const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
     const char* p = text;
     if (*p == '-') {
-        out.push_back('-');
+        *out++ = '-';
         ++p;
     }
-    char digits[32];
-    std::size_t count = 0;
+    char digits[24];
+    int count = 0;
     for (; *p != 'e'; ++p)
         if (*p != '.') digits[count++] = *p;
+    ++p;
+    const bool negative = *p == '-';
     int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
-    append_laid_out(out, std::string_view(digits, count), exponent + 1);
+    for (++p; p < end; ++p) exponent = 10 * exponent + (*p - '0');
+    return lay_out(out, digits, count, (negative ? -exponent : exponent) + 1);
 }
 
 // ---- strings ---------------------------------------------------------------
@@ -123,31 +145,32 @@ constexpr second_byte_range second_byte(uint8_t lead) {
     }
 }
 
-}  // namespace
-
-void append_number(std::string& out, double value) { append_shortest(out, value); }
-void append_number(std::string& out, float value) { append_shortest(out, value); }
-
-void append_widened_float(std::string& out, double value) {
-    // Only a finite value within the float range can be converted (anything
-    // else is not a widened float).
-    if (std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max() &&
-        static_cast<double>(static_cast<float>(value)) == value)
-        append_shortest(out, static_cast<float>(value));
-    else
-        append_shortest(out, value);
-}
-
-void append_string(std::string& out, std::string_view text) {
+// Escapes `text` into JSON string content (no quotes): `copy_run(first, n)`
+// takes runs of bytes that stay as they are, `escaped(text)` the short texts
+// that stand for one character or one ill-formed sequence.
+template <typename CopyRun, typename Escaped>
+void escape_string(std::string_view text, CopyRun copy_run, Escaped escaped) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const std::size_t size = text.size();
-    out.push_back('"');
     std::size_t i = 0;
     while (i < size) {
-        // Runs of bytes that are copied as they are go in one append.
+        // Runs of bytes that are copied as they are go in one piece; so do
+        // whole well-formed characters.
         std::size_t run = i;
-        while (run < size && byte_classes[bytes[run]] == copy) ++run;
-        out.append(text.data() + i, run - i);
+        for (;;) {
+            while (run < size && byte_classes[bytes[run]] == copy) ++run;
+            if (run == size || byte_classes[bytes[run]] < lead_2 || byte_classes[bytes[run]] == ill_formed) break;
+            // A lead byte: take the character when all its continuation
+            // bytes are there.
+            const std::size_t length = static_cast<std::size_t>(byte_classes[bytes[run]] - lead_2) + 2;
+            const second_byte_range first = second_byte(bytes[run]);
+            if (run + length > size || bytes[run + 1] < first.low || bytes[run + 1] > first.high) break;
+            std::size_t j = run + 2;
+            while (j < run + length && (bytes[j] & 0xC0) == 0x80) ++j;
+            if (j != run + length) break;
+            run = j;
+        }
+        if (run > i) copy_run(text.data() + i, run - i);
         i = run;
         if (i == size) break;
 
@@ -161,26 +184,25 @@ void append_string(std::string& out, std::string_view text) {
                                 : b == '\n' ? "\\n"
                                 : b == '\r' ? "\\r"
                                             : "\\t";
-                out.append(e, 2);
+                escaped(std::string_view(e, 2));
                 ++i;
                 break;
             }
             case control: {
                 static constexpr char hex[] = "0123456789abcdef";
                 const char e[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
-                out.append(e, 6);
+                escaped(std::string_view(e, 6));
                 ++i;
                 break;
             }
             case ill_formed:
-                out.append(replacement);
+                escaped(replacement);
                 ++i;
                 break;
             default: {
-                // A lead byte: the character is copied when all its
-                // continuation bytes are there; otherwise the bytes up to the
-                // first one that does not fit become one U+FFFD, and that byte
-                // is looked at again as the start of what follows.
+                // A lead byte whose character is cut short: the bytes up to
+                // the first one that does not fit become one U+FFFD, and that
+                // byte is looked at again as the start of what follows.
                 const std::size_t length = static_cast<std::size_t>(byte_classes[b] - lead_2) + 2;
                 const second_byte_range first = second_byte(b);
                 std::size_t j = i + 1;
@@ -188,129 +210,130 @@ void append_string(std::string& out, std::string_view text) {
                     ++j;
                     while (j < i + length && j < size && (bytes[j] & 0xC0) == 0x80) ++j;
                 }
-                if (j == i + length) out.append(text.data() + i, length);
-                else out.append(replacement);
+                escaped(replacement);
                 i = j;
             }
         }
     }
+}
+
+}  // namespace
+
+char* write_number(char* out, double value) { return write_shortest(out, value); }
+char* write_number(char* out, float value) { return write_shortest(out, value); }
+
+char* write_widened_float(char* out, double value) {
+    // Only a finite value within the float range can be converted (anything
+    // else is not a widened float).
+    if (std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max() &&
+        static_cast<double>(static_cast<float>(value)) == value)
+        return write_shortest(out, static_cast<float>(value));
+    return write_shortest(out, value);
+}
+
+void append_number(std::string& out, double value) {
+    char text[max_number_text];
+    out.append(text, write_number(text, value));
+}
+
+void append_number(std::string& out, float value) {
+    char text[max_number_text];
+    out.append(text, write_number(text, value));
+}
+
+void append_widened_float(std::string& out, double value) {
+    char text[max_number_text];
+    out.append(text, write_widened_float(text, value));
+}
+
+void append_string(std::string& out, std::string_view text) {
+    out.push_back('"');
+    escape_string(
+        text, [&](const char* run, std::size_t n) { out.append(run, n); }, [&](std::string_view e) { out.append(e); });
     out.push_back('"');
 }
 
 // ---- the writer -----------------------------------------------------------
 
+namespace {
+// Room kept beyond the chunk size, for the longest single write.
+constexpr std::size_t slack = 4096;
+// Runs of string bytes at least this long go to the sink without a copy.
+constexpr std::size_t long_run = 16 * 1024;
+}  // namespace
+
 json_text::json_text(byte_sink& sink, layout style, std::size_t chunk)
-    : sink_(sink), pretty_(style == layout::pretty), chunk_(chunk) {
-    buffer_.reserve(chunk + 4096);
+    : sink_(sink),
+      pretty_(style == layout::pretty),
+      chunk_(chunk),
+      storage_(std::make_unique_for_overwrite<char[]>(chunk + slack)),
+      begin_(storage_.get()),
+      cursor_(begin_),
+      limit_(begin_ + chunk + slack) {}
+
+void json_text::make_room(std::size_t n) {
+    flush();
+    if (static_cast<std::size_t>(limit_ - cursor_) >= n) return;
+    // Only a caller's chunk smaller than one write gets here.
+    storage_ = std::make_unique_for_overwrite<char[]>(n);
+    begin_ = cursor_ = storage_.get();
+    limit_ = begin_ + n;
 }
 
-void json_text::before_value() {
-    if (after_key_) {
-        after_key_ = false;
+void json_text::put_long(const char* bytes, std::size_t n) {
+    if (n < long_run) {
+        put(bytes, n);
         return;
     }
-    if (filled_.empty()) return;  // the top-level value
-    if (filled_.back()) buffer_.push_back(',');
-    filled_.back() = true;
-    if (pretty_) {
-        buffer_.push_back('\n');
-        buffer_.append(2 * filled_.size(), ' ');
-    }
+    flush();
+    sink_.write(std::string_view(bytes, n));
 }
 
-void json_text::key(std::string_view name) {
+void json_text::open(char bracket) {
     before_value();
-    buffer_.push_back('"');
-    buffer_.append(name);
-    buffer_.append(pretty_ ? "\": " : "\":");
-    after_key_ = true;
-}
-
-void json_text::begin_object() {
-    before_value();
-    buffer_.push_back('{');
-    filled_.push_back(false);
-}
-
-void json_text::begin_array() {
-    before_value();
-    buffer_.push_back('[');
-    filled_.push_back(false);
+    if (depth_ == max_depth) throw std::length_error("quarn-dump: JSON nested too deeply");
+    put(&bracket, 1);
+    filled_[depth_++] = false;
 }
 
 void json_text::close(char bracket) {
-    const bool filled = filled_.back();
-    filled_.pop_back();
+    const bool filled = filled_[--depth_];
+    char* out = room(2 + 2 * max_depth);
     if (pretty_ && filled) {
-        buffer_.push_back('\n');
-        buffer_.append(2 * filled_.size(), ' ');
+        *out++ = '\n';
+        std::memset(out, ' ', 2 * depth_);
+        out += 2 * depth_;
     }
-    buffer_.push_back(bracket);
+    *out++ = bracket;
+    cursor_ = out;
     chunk_boundary();
-}
-
-void json_text::end_object() { close('}'); }
-void json_text::end_array() { close(']'); }
-
-void json_text::null() {
-    before_value();
-    buffer_.append("null");
-}
-
-void json_text::boolean(bool value) {
-    before_value();
-    buffer_.append(value ? "true" : "false");
 }
 
 void json_text::integer(int64_t value) {
     before_value();
-    char text[24];
-    buffer_.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+    char* const out = room(24);
+    cursor_ = std::to_chars(out, out + 24, value).ptr;
 }
 
 void json_text::unsigned_integer(uint64_t value) {
     before_value();
-    char text[24];
-    buffer_.append(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-void json_text::number(double value) {
-    before_value();
-    append_number(buffer_, value);
-}
-
-void json_text::number(float value) {
-    before_value();
-    append_number(buffer_, value);
-}
-
-void json_text::widened_float(double value) {
-    before_value();
-    append_widened_float(buffer_, value);
-}
-
-void json_text::text(const uint8_t* data, uint64_t length) {
-    if (data == nullptr) {
-        null();
-        return;
-    }
-    string(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
+    char* const out = room(24);
+    cursor_ = std::to_chars(out, out + 24, value).ptr;
 }
 
 void json_text::string(std::string_view bytes) {
     before_value();
-    append_string(buffer_, bytes);
-}
-
-void json_text::newline() {
-    buffer_.push_back('\n');
-    chunk_boundary();
+    put("\"", 1);
+    escape_string(
+        bytes, [&](const char* run, std::size_t n) { put_long(run, n); },
+        [&](std::string_view e) { put(e.data(), e.size()); });
+    put("\"", 1);
 }
 
 void json_text::flush() {
-    if (buffer_.empty()) return;
-    sink_.write(buffer_);
-    buffer_.clear();
+    if (cursor_ == begin_) return;
+    sink_.write(std::string_view(begin_, static_cast<std::size_t>(cursor_ - begin_)));
+    cursor_ = begin_;
 }
 
 }  // namespace quarn_dump

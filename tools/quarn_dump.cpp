@@ -14,10 +14,10 @@
 // a broken link) is reported on stderr and skipped; the exit status is 1 when
 // any was, 2 for a bad command line.
 //
-// Reading, padding and array sizes come from quarn_engine.hpp: every array is
-// sized from an upper bound computed from the input, so no line is ever
-// rejected for lack of room. JSON is written while the record is walked
-// (json_text.h, record_json.h), never held whole.
+// Array sizes come from quarn_engine.hpp: every array is sized from an upper
+// bound computed from the input, so no line is ever rejected for lack of room
+// (parsed_file.h). JSON is written while the record is walked (json_text.h,
+// record_json.h), never held whole.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "json_text.h"
+#include "parsed_file.h"
 #include "quarn_engine.hpp"
 #include "record_json.h"
 
@@ -228,30 +230,6 @@ options parse_arguments(int argc, char** argv) {
 
 // ---- input and output -----------------------------------------------------------
 
-// Standard input, read to its end.
-quarn_engine::padded_input read_standard_input(std::error_code& error) {
-    std::vector<uint8_t> bytes;
-    bytes.resize(64 * 1024);
-    std::size_t size = 0;
-    for (;;) {
-        size += std::fread(bytes.data() + size, 1, bytes.size() - size, stdin);
-        if (size < bytes.size()) break;
-        bytes.resize(2 * bytes.size());
-    }
-    if (std::ferror(stdin)) {
-        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-        return {};
-    }
-    bytes.resize(size);
-    bytes.reserve(size + quarn_engine::padding);  // so the padding needs no copy
-    return quarn_engine::padded_input(std::move(bytes));
-}
-
-quarn_engine::padded_input read_input(const std::string& path, std::error_code& error) {
-    if (path == "-") return read_standard_input(error);
-    return quarn_engine::padded_input::read_file(path, error);
-}
-
 // Standard output. A failed write is remembered and reported at the end.
 class stdout_sink final : public quarn_dump::byte_sink {
 public:
@@ -266,10 +244,10 @@ bool output_written() {
 }
 
 // Writes what the options ask for about one parsed file.
-void write_result(quarn_dump::byte_sink& sink, const std::string& path, const quarn_engine::parsed_beatmap& parsed,
-                  const options& opt, bool single) {
+void write_result(quarn_dump::byte_sink& sink, const std::string& path, const beatmap& record, const options& opt,
+                  bool single) {
     if (opt.summary && !opt.jsonl) {
-        sink.write(path + "\t" + quarn_dump::count_words(parsed.record()) + "\n");
+        sink.write(path + "\t" + quarn_dump::count_words(record) + "\n");
         return;
     }
     json_text out(sink, single ? json_text::layout::pretty : json_text::layout::compact);
@@ -279,9 +257,9 @@ void write_result(quarn_dump::byte_sink& sink, const std::string& path, const qu
         out.string(path);
     }
     if (opt.summary)
-        quarn_dump::write_counts(out, parsed.record());
+        quarn_dump::write_counts(out, record);
     else
-        quarn_dump::write_record_fields(out, parsed, opt.fields);
+        quarn_dump::write_record_fields(out, record, opt.fields);
     out.end_object();
     out.newline();
     out.flush();
@@ -291,13 +269,14 @@ void write_result(quarn_dump::byte_sink& sink, const std::string& path, const qu
 std::string inspect(const std::string& path, const options& opt, quarn_dump::byte_sink& sink, bool single) {
     try {
         std::error_code error;
-        quarn_engine::padded_input input = read_input(path, error);
+        const quarn_dump::parsed_file parsed = quarn_dump::parsed_file::read(
+            path, opt.flags, quarn_engine::default_beatmap(opt.version_default), error);
         if (error) return path + ": " + error.message();
-        const quarn_engine::parsed_beatmap parsed =
-            quarn_engine::parse(std::move(input), opt.flags, quarn_engine::default_beatmap(opt.version_default));
-        write_result(sink, path, parsed, opt, single);
+        write_result(sink, path, parsed.record(), opt, single);
         return {};
-    } catch (const std::exception& e) {  // e.g. a file too large to hold in memory
+    } catch (const std::bad_alloc&) {
+        return path + ": not enough memory to hold the file and its records";
+    } catch (const std::exception& e) {
         return path + ": " + e.what();
     }
 }

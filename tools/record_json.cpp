@@ -7,7 +7,6 @@ namespace quarn_dump {
 
 namespace {
 
-using quarn_engine::parsed_beatmap;
 
 void text(json_text& out, const text_ref& ref) { out.text(ref.data, ref.length); }
 
@@ -16,11 +15,13 @@ void curve_type(json_text& out, uint8_t letter) {
     out.string(std::string_view(&c, 1));
 }
 
-// Writes an array with one element written by `element` per record element.
+// Writes an array of the record with one element written by `element` per
+// element.
 template <typename T, typename F>
-void array(json_text& out, std::span<const T> elements, F element) {
+void array(json_text& out, const out_array& a, F element) {
+    const T* const elements = static_cast<const T*>(a.data);
     out.begin_array();
-    for (const T& e : elements) element(out, e);
+    for (uint64_t i = 0; i < a.count; ++i) element(out, elements[i]);
     out.end_array();
 }
 
@@ -128,11 +129,10 @@ void control_point_element(json_text& out, const control_point& p) {
 
 struct record_field {
     std::string_view name;
-    void (*write)(json_text&, const parsed_beatmap&);
+    void (*write)(json_text&, const beatmap&);
 };
 
-// One entry per member, in record order. `m` is the record, `p` the parsed
-// result that shows its arrays.
+// One entry per member, in record order; `m` is the record.
 //
 // Numbers print at the precision the format reads them with: hit object and
 // control point coordinates are floats; stack_leniency and the four
@@ -141,10 +141,7 @@ struct record_field {
 // value is a caller's default that is no float; every other number is a
 // double.
 #define QUARN_FIELD(name, ...) \
-    record_field { #name, [](json_text& out, [[maybe_unused]] const parsed_beatmap& p) { \
-        [[maybe_unused]] const beatmap& m = p.record(); \
-        __VA_ARGS__; \
-    } }
+    record_field { #name, [](json_text& out, const beatmap& m) { __VA_ARGS__; } }
 
 constexpr std::array record_fields = {
     QUARN_FIELD(format_version, out.integer(m.format_version)),
@@ -188,14 +185,14 @@ constexpr std::array record_fields = {
     QUARN_FIELD(slider_tick_rate, out.number(m.slider_tick_rate)),
     QUARN_FIELD(background_file, text(out, m.background_file)),
     QUARN_FIELD(video_file, text(out, m.video_file)),
-    QUARN_FIELD(breaks, array(out, p.breaks(), break_element)),
-    QUARN_FIELD(combo_colours, array(out, p.combo_colours(), [](json_text& o, uint32_t c) { o.unsigned_integer(c); })),
-    QUARN_FIELD(timing_points, array(out, p.timing_points(), timing_point_element)),
-    QUARN_FIELD(hit_objects, array(out, p.hit_objects(), hit_object_element)),
-    QUARN_FIELD(sliders, array(out, p.sliders(), slider_element)),
-    QUARN_FIELD(slider_segments, array(out, p.slider_segments(), segment_element)),
-    QUARN_FIELD(control_points, array(out, p.control_points(), control_point_element)),
-    QUARN_FIELD(velocity_presets, array(out, p.velocity_presets(), [](json_text& o, double v) { o.number(v); })),
+    QUARN_FIELD(breaks, array<break_period>(out, m.breaks, break_element)),
+    QUARN_FIELD(combo_colours, array<uint32_t>(out, m.combo_colours, [](json_text& o, uint32_t c) { o.unsigned_integer(c); })),
+    QUARN_FIELD(timing_points, array<timing_point>(out, m.timing_points, timing_point_element)),
+    QUARN_FIELD(hit_objects, array<hit_object>(out, m.hit_objects, hit_object_element)),
+    QUARN_FIELD(sliders, array<slider>(out, m.sliders, slider_element)),
+    QUARN_FIELD(slider_segments, array<slider_segment>(out, m.slider_segments, segment_element)),
+    QUARN_FIELD(control_points, array<control_point>(out, m.control_points, control_point_element)),
+    QUARN_FIELD(velocity_presets, array<double>(out, m.velocity_presets, [](json_text& o, double v) { o.number(v); })),
     QUARN_FIELD(fast_path_count, out.unsigned_integer(m.fast_path_count)),
     QUARN_FIELD(general_path_count, out.unsigned_integer(m.general_path_count)),
     QUARN_FIELD(invalid_line_count, out.unsigned_integer(m.invalid_line_count)),
@@ -256,11 +253,11 @@ std::optional<field_set> parse_field_list(std::string_view list, std::string& un
     }
 }
 
-void write_record_fields(json_text& out, const parsed_beatmap& parsed, const field_set& fields) {
+void write_record_fields(json_text& out, const beatmap& m, const field_set& fields) {
     for (std::size_t i = 0; i < record_fields.size(); ++i) {
         if (!fields.test(i)) continue;
         out.key(record_fields[i].name);
-        record_fields[i].write(out, parsed);
+        record_fields[i].write(out, m);
     }
 }
 

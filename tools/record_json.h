@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "json_text.h"
-#include "quarn_engine.hpp"
+#include "quarn_engine.h"
 
 namespace quarn_dump {
 
@@ -26,7 +26,7 @@ field_set all_fields();
 std::optional<field_set> parse_field_list(std::string_view list, std::string& unknown);
 
 // Writes the members of `fields` into the object that is open in `out`.
-void write_record_fields(json_text& out, const quarn_engine::parsed_beatmap& parsed, const field_set& fields);
+void write_record_fields(json_text& out, const beatmap& m, const field_set& fields);
 
 // The summary counts, as members of the open object, in the order the
 // summary line prints them.
