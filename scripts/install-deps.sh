@@ -11,6 +11,7 @@ packages=(
   libfast-float-dev            # the one library dependency (header-only)
   googletest libgtest-dev      # tests; /usr/src/googletest is rebuilt for aarch64
   libbenchmark-dev             # benchmarks
+  time                         # /usr/bin/time: peak memory of quarn-dump in scripts/bench.sh
   g++-aarch64-linux-gnu        # cross build of the NEON backend
   qemu-user                    # runs the aarch64 tests on this machine
   pkg-config                   # the packaging test builds a host through quarn_engine.pc
