@@ -12,7 +12,8 @@ packages=(
   googletest libgtest-dev      # tests; /usr/src/googletest is rebuilt for aarch64
   libbenchmark-dev             # benchmarks
   time                         # /usr/bin/time: peak memory of quarn-dump in scripts/bench.sh
-  g++-aarch64-linux-gnu        # cross build of the NEON backend
+  g++-aarch64-linux-gnu        # cross build of the NEON backend (also the aarch64 tree clang-14 builds over)
+  clang-14                     # the NEON backend built with clang (scripts/test.sh aarch64-clang)
   qemu-user                    # runs the aarch64 tests on this machine
   pkg-config                   # the packaging test builds a host through quarn_engine.pc
   python3 python3-numpy python3-pytest   # the Python binding and its tests
