@@ -85,7 +85,8 @@ std::string usage() {
            "options:\n"
            "  --summary             one line of counts per file (\"PATH<TAB>name=value ...\")\n"
            "  --jsonl               one JSON object per line and file (with --summary: the counts)\n"
-           "  --sections LIST       parse only these sections (default: all); names:\n" +
+           "  --sections LIST       parse only these sections (default: all; an empty list: none);\n"
+           "                        names:\n" +
            name_list(section_names, 8) +
            "  --fields LIST         write only these members of the JSON record (in record order;\n"
            "                        the sections to parse are still chosen by --sections); names:\n" +
@@ -127,18 +128,27 @@ std::string joined(const Names& names) {
     return out;
 }
 
+// The names of a comma-separated list. An empty list names nothing, and a
+// comma at its end is allowed; an empty name elsewhere is one that is unknown.
+std::vector<std::string_view> list_names(std::string_view list) {
+    std::vector<std::string_view> names;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        names.push_back(list.substr(0, comma));
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    }
+    return names;
+}
+
 uint32_t section_list(std::string_view list) {
     uint32_t flags = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',');
-        const std::string_view name = list.substr(0, comma);
+    for (const std::string_view name : list_names(list)) {
         const auto* found = std::find(std::begin(section_names), std::end(section_names), name);
         if (found == std::end(section_names))
             usage_error("unknown section name '" + std::string(name) + "' (known: " + joined(section_names) + ")");
         flags |= section_flags[found - std::begin(section_names)];
-        if (comma == std::string_view::npos) return flags;
-        list.remove_prefix(comma + 1);
     }
+    return flags;
 }
 
 long integer_argument(std::string_view option, const std::string& value, long low, long high) {
@@ -205,12 +215,14 @@ options parse_arguments(int argc, char** argv) {
             if (arg == "--sections") {
                 opt.flags = section_list(value);
             } else if (arg == "--fields") {
-                std::string unknown;
-                const auto fields = quarn_dump::parse_field_list(value, unknown);
-                if (!fields)
-                    usage_error("unknown field name '" + unknown +
-                                "' (known: " + joined(quarn_dump::record_field_names()) + ")");
-                opt.fields = *fields;
+                opt.fields.reset();
+                for (const std::string_view name : list_names(value)) {
+                    const std::optional<std::size_t> field = quarn_dump::record_field_index(name);
+                    if (!field)
+                        usage_error("unknown field name '" + std::string(name) +
+                                    "' (known: " + joined(quarn_dump::record_field_names()) + ")");
+                    opt.fields.set(*field);
+                }
                 opt.fields_given = true;
             } else if (arg == "--version-default") {
                 opt.version_default = static_cast<int32_t>(integer_argument(arg, value, INT32_MIN, INT32_MAX));

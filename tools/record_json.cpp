@@ -236,21 +236,10 @@ field_set all_fields() {
     return all;
 }
 
-std::optional<field_set> parse_field_list(std::string_view list, std::string& unknown) {
-    field_set chosen;
-    for (;;) {
-        const std::size_t comma = list.find(',');
-        const std::string_view name = list.substr(0, comma);
-        std::size_t i = 0;
-        while (i < field_names.size() && field_names[i] != name) ++i;
-        if (i == field_names.size()) {
-            unknown = std::string(name);
-            return std::nullopt;
-        }
-        chosen.set(i);
-        if (comma == std::string_view::npos) return chosen;
-        list.remove_prefix(comma + 1);
-    }
+std::optional<std::size_t> record_field_index(std::string_view name) {
+    for (std::size_t i = 0; i < field_names.size(); ++i)
+        if (field_names[i] == name) return i;
+    return std::nullopt;
 }
 
 void write_record_fields(json_text& out, const beatmap& m, const field_set& fields) {

@@ -21,9 +21,8 @@ std::span<const std::string_view> record_field_names();
 // A choice of top-level members (indices into record_field_names()).
 using field_set = std::bitset<128>;
 field_set all_fields();
-// The set named by a comma-separated list; an unknown name is returned in
-// `unknown` (and the result is empty).
-std::optional<field_set> parse_field_list(std::string_view list, std::string& unknown);
+// The index of a member by name, if there is one.
+std::optional<std::size_t> record_field_index(std::string_view name);
 
 // Writes the members of `fields` into the object that is open in `out`.
 void write_record_fields(json_text& out, const beatmap& m, const field_set& fields);

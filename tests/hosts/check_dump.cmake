@@ -50,6 +50,15 @@ if(NOT rc EQUAL 0 OR NOT title STREQUAL "Harbour Lights" OR NOT hit_objects EQUA
   fail("--sections metadata: title=${title} hit_objects=${hit_objects}")
 endif()
 
+# An empty list asks for no section at all.
+execute_process(COMMAND ${DUMP} ${EXAMPLE} --sections "" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(JSON title TYPE "${out}" title)
+string(JSON hit_objects LENGTH "${out}" hit_objects)
+if(NOT (rc EQUAL 0 AND title STREQUAL "NULL" AND hit_objects EQUAL 0))
+  fail("--sections with an empty list")
+endif()
+run_dump(${EXAMPLE} --sections metadata)
+
 # --name=value is --name value.
 set(sections_apart "${out}")
 run_dump(${EXAMPLE} --sections=metadata)
