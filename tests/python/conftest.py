@@ -6,6 +6,7 @@ import math
 import os
 import random
 import re
+import struct
 import subprocess
 from pathlib import Path
 
@@ -44,6 +45,23 @@ def without_nan(value):
         return {k: without_nan(v) for k, v in value.items()}
     if isinstance(value, list):
         return [without_nan(v) for v in value]
+    return value
+
+
+# Members that the format reads at single precision. quarn-dump prints them
+# as the float they are (CircleSize 4.2 as 4.2, not 4.199999809265137);
+# compared through float32, a record that holds the widened double matches.
+SINGLE_PRECISION = {"x", "y", "stack_leniency", "hp_drain_rate", "circle_size", "overall_difficulty", "approach_rate"}
+
+
+def at_stored_precision(value, name=None):
+    """The record with its single-precision members rounded to float32."""
+    if isinstance(value, dict):
+        return {k: at_stored_precision(v, k) for k, v in value.items()}
+    if isinstance(value, list):
+        return [at_stored_precision(v, name) for v in value]
+    if name in SINGLE_PRECISION and isinstance(value, float):
+        return struct.unpack("<f", struct.pack("<f", value))[0]
     return value
 
 

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import quarn
-from conftest import generated_beatmap, without_nan
+from conftest import at_stored_precision, generated_beatmap, without_nan
 
 SECTION_CHOICES = [
     (None, []),
@@ -25,7 +25,7 @@ def test_example_equals_quarn_dump(example, dump, sections, dump_args, version):
     expected = dump(example, *dump_args, "--version-default", str(version))
     got = quarn.parse(example, sections=sections, format_version=version).to_dict()
     assert list(got) == list(expected), "fields or their order differ"
-    assert without_nan(got) == expected
+    assert at_stored_precision(without_nan(got)) == at_stored_precision(expected)
 
 
 @pytest.mark.parametrize("seed,version", [(s, v) for s in range(6) for v in (14, 128)])
@@ -34,7 +34,7 @@ def test_generated_files_equal_quarn_dump(tmp_path, dump, seed, version):
     path = tmp_path / "generated.beatmap"
     path.write_text(text)
     m = quarn.parse(path)
-    assert without_nan(m.to_dict()) == dump(path)
+    assert at_stored_precision(without_nan(m.to_dict())) == at_stored_precision(dump(path))
     for name, n in counts.items():
         value = getattr(m, name)
         assert (len(value) if isinstance(value, np.ndarray) else value) == n, name
