@@ -18,6 +18,7 @@
 // bound computed from the input, so no line is ever rejected for lack of room
 // (parsed_file.h). JSON is written while the record is walked (json_text.h,
 // record_json.h), never held whole.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,7 +95,8 @@ std::string usage() {
            "  --version-default N   format version assumed when a file has no version line (14)\n"
            "  -j, --jobs N          parse on N threads (1 to 256; the output keeps the input order)\n"
            "  --suffix SUFFIX       file name ending searched for in directories (.beatmap)\n"
-           "  --version             the library's version, interface version and vector backend\n"
+           "  --version             the release, the library file loaded and its interface version,\n"
+           "                        and the vector backend\n"
            "  -h, --help            this text\n"
            "\n"
            "exit status: 0 success, 1 an input could not be read or the output not written,\n"
@@ -161,13 +163,23 @@ long integer_argument(std::string_view option, const std::string& value, long lo
     return v;
 }
 
-// What --version prints: the release of the header quarn-dump was built
-// with, the interface of the library it loaded and the backend it was built
-// for.
+// The file the library was loaded from, when the loader can say.
+std::string loaded_library_path() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&quarn_engine_v2), &info) == 0 || info.dli_fname == nullptr) return {};
+    std::error_code error;
+    const fs::path resolved = fs::canonical(info.dli_fname, error);  // the versioned file, not its links
+    return error ? std::string(info.dli_fname) : resolved.string();
+}
+
+// What --version prints: the release quarn-dump was built as, the library it
+// loaded (its file, whose name carries its release, and the interface version
+// its descriptor reports) and the vector backend it was built for.
 int print_version() {
     const engine_descriptor* engine = quarn_engine_v2();
+    const std::string library = loaded_library_path();
     std::cout << "quarn-dump " << QUARN_ENGINE_VERSION_STRING << "\n"
-              << "library: quarn_engine " << QUARN_ENGINE_VERSION_STRING << ", interface version "
+              << "library: " << (library.empty() ? std::string("quarn_engine") : library) << ", interface version "
               << (engine != nullptr ? std::to_string(engine->interface_version) : std::string("unknown")) << "\n"
               << "vector backend: " << QUARN_DUMP_BACKEND << "\n";
     return 0;

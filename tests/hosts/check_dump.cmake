@@ -98,9 +98,10 @@ if(NOT (rc EQUAL 0 AND members STREQUAL "artist;hit_objects;invalid_line_count" 
   fail("--fields hit_objects,invalid_line_count,artist gave members ${members}")
 endif()
 
-# --version names the release, the loaded library's interface and the backend.
+# --version names the release, the file of the loaded library and its
+# interface version, and the backend.
 run_dump(--version)
-if(NOT (rc EQUAL 0 AND out STREQUAL "quarn-dump ${VERSION}\nlibrary: quarn_engine ${VERSION}, interface version 2\nvector backend: ${BACKEND}\n"))
+if(NOT (rc EQUAL 0 AND out MATCHES "^quarn-dump ${VERSION}\nlibrary: /[^\n]*/libquarn_engine_neon[^\n]*\\.so\\.${VERSION}, interface version 2\nvector backend: ${BACKEND}\n$"))
   fail("--version")
 endif()
 # --help lists the names --sections and --fields take.
