@@ -156,17 +156,21 @@ TEST(DumpJsonStrings, EachMaximalIllFormedSequenceBecomesOneReplacement) {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"\x80", r},                             // a lone continuation byte
-        {"a\xFF" "b", "a" + r + "b"},            // a byte that never occurs
-        {"\xC0\x80", r + r},                     // overlong lead: both bytes bad
-        {"\xC3", r},                             // cut short at the end
-        {"\xC3" "A", r + "A"},                   // the byte that breaks it is read again
-        {"\xE2\x82", r},                         // two of three bytes
+        {"\x80", r},  // a lone continuation byte
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},      // a byte that never occurs
+        {"\xC0\x80", r + r},  // overlong lead: both bytes bad
+        {"\xC3", r},          // cut short at the end
+        {"\xC3"
+         "A",
+         r + "A"},        // the byte that breaks it is read again
+        {"\xE2\x82", r},  // two of three bytes
         {"\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},
-        {"\xE0\x80\x80", r + r + r},             // overlong three-byte form
-        {"\xED\xA0\x80", r + r + r},             // a surrogate
-        {"\xF0\x9F\x98", r},                     // three of four bytes
-        {"\xF4\x90\x80\x80", r + r + r + r},     // above U+10FFFF
+        {"\xE0\x80\x80", r + r + r},          // overlong three-byte form
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF0\x9F\x98", r},                  // three of four bytes
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\xF5\x80", r + r},
         {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF itself is fine
         {"\xED\x9F\xBF", "\xED\x9F\xBF"},          // U+D7FF too

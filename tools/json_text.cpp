@@ -115,13 +115,20 @@ enum byte_class : uint8_t {
 constexpr std::array<uint8_t, 256> byte_classes = [] {
     std::array<uint8_t, 256> c{};
     for (int b = 0; b < 256; ++b) {
-        if (b < 0x20) c[b] = control;
-        else if (b < 0x80) c[b] = copy;
-        else if (b < 0xC2) c[b] = ill_formed;
-        else if (b < 0xE0) c[b] = lead_2;
-        else if (b < 0xF0) c[b] = lead_3;
-        else if (b < 0xF5) c[b] = lead_4;
-        else c[b] = ill_formed;
+        if (b < 0x20)
+            c[b] = control;
+        else if (b < 0x80)
+            c[b] = copy;
+        else if (b < 0xC2)
+            c[b] = ill_formed;
+        else if (b < 0xE0)
+            c[b] = lead_2;
+        else if (b < 0xF0)
+            c[b] = lead_3;
+        else if (b < 0xF5)
+            c[b] = lead_4;
+        else
+            c[b] = ill_formed;
     }
     for (const uint8_t b : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) c[b] = escape;
     return c;
@@ -137,11 +144,16 @@ struct second_byte_range {
 };
 constexpr second_byte_range second_byte(uint8_t lead) {
     switch (lead) {
-        case 0xE0: return {0xA0, 0xBF};
-        case 0xED: return {0x80, 0x9F};
-        case 0xF0: return {0x90, 0xBF};
-        case 0xF4: return {0x80, 0x8F};
-        default: return {0x80, 0xBF};
+        case 0xE0:
+            return {0xA0, 0xBF};
+        case 0xED:
+            return {0x80, 0x9F};
+        case 0xF0:
+            return {0x90, 0xBF};
+        case 0xF4:
+            return {0x80, 0x8F};
+        default:
+            return {0x80, 0xBF};
     }
 }
 

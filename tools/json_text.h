@@ -93,8 +93,10 @@ public:
     }
     void boolean(bool value) {
         before_value();
-        if (value) put("true", 4);
-        else put("false", 5);
+        if (value)
+            put("true", 4);
+        else
+            put("false", 5);
     }
     void integer(int64_t value);
     void unsigned_integer(uint64_t value);
@@ -112,8 +114,10 @@ public:
     }
     // A missing text (null data) is null; anything else a string.
     void text(const uint8_t* data, uint64_t length) {
-        if (data == nullptr) null();
-        else string(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
+        if (data == nullptr)
+            null();
+        else
+            string(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
     }
     void string(std::string_view bytes);
     // Ends a line of output (after a whole JSON value).

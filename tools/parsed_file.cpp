@@ -55,8 +55,10 @@ byte_block::~byte_block() { release(); }
 
 void byte_block::release() noexcept {
     if (data_ == nullptr) return;
-    if (mapped_) munmap(data_, round_up(size_, 4096));
-    else delete[] data_;
+    if (mapped_)
+        munmap(data_, round_up(size_, 4096));
+    else
+        delete[] data_;
     data_ = nullptr;
 }
 
@@ -116,11 +118,10 @@ parsed_file parsed_file::read(const std::string& path, uint32_t flags, const bea
 
     const std::span<const uint8_t> input(result.input_.data(), result.input_size_);
     const quarn_engine::capacities room = quarn_engine::safe_capacities(input, flags);
-    const uint64_t counts[8] = {room.breaks,          room.combo_colours,   room.timing_points,
-                                room.hit_objects,     room.sliders,         room.slider_segments,
-                                room.control_points,  room.velocity_presets};
-    const std::size_t element_sizes[8] = {sizeof(break_period), sizeof(uint32_t),       sizeof(timing_point),
-                                          sizeof(hit_object),   sizeof(slider),         sizeof(slider_segment),
+    const uint64_t counts[8] = {room.breaks,  room.combo_colours,   room.timing_points,  room.hit_objects,
+                                room.sliders, room.slider_segments, room.control_points, room.velocity_presets};
+    const std::size_t element_sizes[8] = {sizeof(break_period),  sizeof(uint32_t), sizeof(timing_point),
+                                          sizeof(hit_object),    sizeof(slider),   sizeof(slider_segment),
                                           sizeof(control_point), sizeof(double)};
     array_layout layout;
     for (int i = 0; i < 8; ++i) {

@@ -46,8 +46,7 @@ public:
     // Reads the file ("-" is standard input) and parses it with `flags` and
     // the `defaults`. On a read error sets `error` and returns an empty
     // result. Throws std::bad_alloc when the memory cannot be had.
-    static parsed_file read(const std::string& path, uint32_t flags, const beatmap& defaults,
-                            std::error_code& error);
+    static parsed_file read(const std::string& path, uint32_t flags, const beatmap& defaults, std::error_code& error);
 
     const beatmap& record() const noexcept { return map_; }
 

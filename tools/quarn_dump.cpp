@@ -31,7 +31,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -55,12 +54,14 @@ namespace {
 namespace fs = std::filesystem;
 using quarn_dump::json_text;
 
-constexpr std::string_view section_names[] = {"general", "editor",  "metadata",    "difficulty",       "events",
+// The names --sections takes, and their flags.
+constexpr std::string_view section_names[] = {"general",       "editor",  "metadata",    "difficulty",       "events",
                                               "timing_points", "colours", "hit_objects", "unknown_sections", "all"};
-constexpr uint32_t section_flags[] = {QUARN_PARSE_GENERAL,       QUARN_PARSE_EDITOR,     QUARN_PARSE_METADATA,
-                                      QUARN_PARSE_DIFFICULTY,    QUARN_PARSE_EVENTS,     QUARN_PARSE_TIMING_POINTS,
-                                      QUARN_PARSE_COLOURS,       QUARN_PARSE_HIT_OBJECTS, QUARN_PARSE_UNKNOWN_SECTIONS,
+constexpr uint32_t section_flags[] = {QUARN_PARSE_GENERAL,    QUARN_PARSE_EDITOR,      QUARN_PARSE_METADATA,
+                                      QUARN_PARSE_DIFFICULTY, QUARN_PARSE_EVENTS,      QUARN_PARSE_TIMING_POINTS,
+                                      QUARN_PARSE_COLOURS,    QUARN_PARSE_HIT_OBJECTS, QUARN_PARSE_UNKNOWN_SECTIONS,
                                       QUARN_PARSE_ALL};
+static_assert(std::size(section_names) == std::size(section_flags));
 
 // The names, comma-separated, wrapped at about 78 columns after `indent`.
 template <typename Names>
@@ -293,8 +294,8 @@ void write_result(quarn_dump::byte_sink& sink, const std::string& path, const be
 std::string inspect(const std::string& path, const options& opt, quarn_dump::byte_sink& sink, bool single) {
     try {
         std::error_code error;
-        const quarn_dump::parsed_file parsed = quarn_dump::parsed_file::read(
-            path, opt.flags, quarn_engine::default_beatmap(opt.version_default), error);
+        const quarn_dump::parsed_file parsed =
+            quarn_dump::parsed_file::read(path, opt.flags, quarn_engine::default_beatmap(opt.version_default), error);
         if (error) return path + ": " + error.message();
         write_result(sink, path, parsed.record(), opt, single);
         return {};

@@ -7,7 +7,6 @@ namespace quarn_dump {
 
 namespace {
 
-
 void text(json_text& out, const text_ref& ref) { out.text(ref.data, ref.length); }
 
 void curve_type(json_text& out, uint8_t letter) {
@@ -140,8 +139,10 @@ struct record_field {
 // print as the float they came from (4.2, not 4.199999809265137) unless the
 // value is a caller's default that is no float; every other number is a
 // double.
+// clang-format off
 #define QUARN_FIELD(name, ...) \
     record_field { #name, [](json_text& out, const beatmap& m) { __VA_ARGS__; } }
+// clang-format on
 
 constexpr std::array record_fields = {
     QUARN_FIELD(format_version, out.integer(m.format_version)),
@@ -186,7 +187,8 @@ constexpr std::array record_fields = {
     QUARN_FIELD(background_file, text(out, m.background_file)),
     QUARN_FIELD(video_file, text(out, m.video_file)),
     QUARN_FIELD(breaks, array<break_period>(out, m.breaks, break_element)),
-    QUARN_FIELD(combo_colours, array<uint32_t>(out, m.combo_colours, [](json_text& o, uint32_t c) { o.unsigned_integer(c); })),
+    QUARN_FIELD(combo_colours,
+                array<uint32_t>(out, m.combo_colours, [](json_text& o, uint32_t c) { o.unsigned_integer(c); })),
     QUARN_FIELD(timing_points, array<timing_point>(out, m.timing_points, timing_point_element)),
     QUARN_FIELD(hit_objects, array<hit_object>(out, m.hit_objects, hit_object_element)),
     QUARN_FIELD(sliders, array<slider>(out, m.sliders, slider_element)),
