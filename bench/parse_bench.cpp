@@ -21,6 +21,8 @@
 //   quarn_bench --callgrind full|plain|newline     one pass over the realistic
 //       corpus inside quarn_bench_measured(), for valgrind --tool=callgrind
 //       --toggle-collect=quarn_bench_measured; prints the corpus size
+//   quarn_bench --write-large FILE     writes the file-64MB input to FILE (for
+//       scripts/bench.sh's quarn-dump rows)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -307,6 +309,7 @@ struct options {
     std::string vector_lib = QUARN_BENCH_VECTOR_LIB;
     std::string scalar_lib = QUARN_BENCH_SCALAR_LIB;
     std::string callgrind;
+    std::string write_large;
 };
 
 options parse_options(int argc, char** argv) {
@@ -319,9 +322,10 @@ options parse_options(int argc, char** argv) {
         else if (a == "--vector" && has_value) o.vector_lib = argv[++i];
         else if (a == "--scalar" && has_value) o.scalar_lib = argv[++i];
         else if (a == "--callgrind" && has_value) o.callgrind = argv[++i];
+        else if (a == "--write-large" && has_value) o.write_large = argv[++i];
         else {
             std::fprintf(stderr, "usage: %s [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] "
-                                 "[--callgrind full|plain|newline]\n", argv[0]);
+                                 "[--callgrind full|plain|newline] [--write-large FILE]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -332,8 +336,18 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
 
+// The large file of the table, for programs measured on their own.
+int write_large_file(const std::string& path) {
+    const std::string text = sized_beatmap(64u << 20);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr && std::fclose(f) != 0) return 1;
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     const options opt = parse_options(argc, argv);
+    if (!opt.write_large.empty()) return write_large_file(opt.write_large);
     const engine vec = load_engine(opt.vector_lib);
     if (!opt.callgrind.empty()) return callgrind_mode(opt.callgrind, vec);
     const engine sca = load_engine(opt.scalar_lib);

@@ -11,8 +11,9 @@ packages=(
   libfast-float-dev            # the one library dependency (header-only)
   googletest libgtest-dev      # tests; /usr/src/googletest is rebuilt for aarch64
   libbenchmark-dev             # benchmarks
-  nlohmann-json3-dev           # JSON output of quarn-dump
-  g++-aarch64-linux-gnu        # cross build of the NEON backend
+  time                         # /usr/bin/time: peak memory of quarn-dump in scripts/bench.sh
+  g++-aarch64-linux-gnu        # cross build of the NEON backend (also the aarch64 tree clang-14 builds over)
+  clang-14                     # the NEON backend built with clang (scripts/test.sh aarch64-clang)
   qemu-user                    # runs the aarch64 tests on this machine
   pkg-config                   # the packaging test builds a host through quarn_engine.pc
   # The Python binding and its tests, for Debian's /usr/bin/python3 (another

@@ -5,6 +5,8 @@
 #   scalar   - the portable scalar backend, g++, Debug (assertions on)
 #   aarch64  - the neon backend cross-compiled with Debian's aarch64 g++,
 #              linked statically and run under qemu-aarch64
+#   aarch64-clang - the same with Debian's clang-14 (--target=aarch64-linux-gnu
+#              over the same cross tree), whose floating-point defaults differ
 #   sanitize - auto backend, clang++, AddressSanitizer + UndefinedBehaviorSanitizer;
 #              also builds the libFuzzer targets (fuzz/) and runs each over its
 #              seed corpus and for QUARN_FUZZ_SECONDS (default 60) seconds
@@ -16,13 +18,13 @@
 # run quarn-dump's batch mode; the native leg also runs the Python binding's
 # pytest suite, with the Dask recipe (tests/python).
 #
-# After the legs, the record dumps that native, scalar, aarch64 and sanitize
-# each wrote (fuzz/record_dump.cpp: the canonical text of every record of the
+# After the legs, the record dumps that native, scalar, both aarch64 legs and
+# sanitize each wrote (fuzz/record_dump.cpp: the canonical text of every record of the
 # seed corpus and the generated inputs) must be byte for byte identical: the
 # SSE, NEON and scalar backends give the same records. This counts as one more
 # test in the summary.
 #
-# Usage: scripts/test.sh [native|scalar|aarch64|sanitize|tsan ...]   (default: all)
+# Usage: scripts/test.sh [native|scalar|aarch64|aarch64-clang|sanitize|tsan ...]   (default: all)
 # JOBS=n sets build and test parallelism (default 2).
 #
 # A leg that fails to configure, build or test does not stop the others, so the
@@ -33,11 +35,11 @@ root=$PWD
 jobs=${JOBS:-2}
 
 legs=("$@")
-[ $# -eq 0 ] && legs=(native scalar aarch64 sanitize tsan)
+[ $# -eq 0 ] && legs=(native scalar aarch64 aarch64-clang sanitize tsan)
 for leg in "${legs[@]}"; do
   case $leg in
-    native|scalar|aarch64|sanitize|tsan) ;;
-    *) echo "usage: $0 [native|scalar|aarch64|sanitize|tsan ...]" >&2; exit 2 ;;
+    native|scalar|aarch64|aarch64-clang|sanitize|tsan) ;;
+    *) echo "usage: $0 [native|scalar|aarch64|aarch64-clang|sanitize|tsan ...]" >&2; exit 2 ;;
   esac
 done
 
@@ -70,8 +72,13 @@ leg_config() {
       args=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUARN_SIMD_BACKEND=scalar -DQUARN_BUILD_PYTHON_TESTS=OFF)
       expect=scalar ;;
     aarch64)
-      # quarn-dump needs the host's JSON library, so tools stay off here.
+      # quarn-dump links the shared library while cross-built programs are
+      # static, so it stays off here (its JSON writer's tests still run).
       args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64.cmake"
+            -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=neon -DQUARN_BUILD_TOOLS=OFF)
+      expect=neon ;;
+    aarch64-clang)
+      args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64-clang.cmake"
             -DCMAKE_BUILD_TYPE=Release -DQUARN_SIMD_BACKEND=neon -DQUARN_BUILD_TOOLS=OFF)
       expect=neon ;;
     sanitize)
@@ -106,9 +113,9 @@ run_leg() {
 
   if ! cmake --build "$dir" -j "$jobs" "${build_targets[@]}"; then result="FAIL (build)"; return; fi
 
-  # The Debian cross compiler searches the host's /usr/include last; only the
+  # The cross compilers search the host's /usr/include last; only the
   # header-only, architecture-independent fast_float may come from there.
-  if [ "$leg" = aarch64 ]; then
+  if [ "$leg" = aarch64 ] || [ "$leg" = aarch64-clang ]; then
     log=$(grep -rhoE '/usr/include/[^ :]+' --include='*.o.d' "$dir" | grep -v '^/usr/include/fast_float/' | sort -u)
     if [ -n "$log" ]; then
       printf 'error: the cross build used host headers:\n%s\n' "$log" >&2
@@ -137,7 +144,7 @@ for leg in "${legs[@]}"; do
   secs=$(( SECONDS - start ))
   [ "$result" = PASS ] || status=1
   total_passed=$(( total_passed + passed )); total_failed=$(( total_failed + failed ))
-  summary+=("$(printf '%-9s %-18s %4d passed, %4d failed  %3dm%02ds' \
+  summary+=("$(printf '%-13s %-18s %4d passed, %4d failed  %3dm%02ds' \
     "$leg" "$result" "$passed" "$failed" $(( secs / 60 )) $(( secs % 60 )))")
 done
 
@@ -168,7 +175,7 @@ done
 if [ $compared -gt 0 ]; then
   if [ "$result" = PASS ]; then total_passed=$(( total_passed + 1 )); passed=1 failed=0
   else total_failed=$(( total_failed + 1 )) status=1; passed=0 failed=1; fi
-  summary+=("$(printf '%-9s %-18s %4d passed, %4d failed  (%d dumps)' \
+  summary+=("$(printf '%-13s %-18s %4d passed, %4d failed  (%d dumps)' \
     differential "$result" "$passed" "$failed" $compared)")
 fi
 

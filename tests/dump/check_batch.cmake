@@ -1,5 +1,6 @@
 # quarn-dump over many files: directory walking, --summary, --jsonl, -j N,
-# unreadable inputs reported and skipped, and the progress line on a terminal.
+# unreadable inputs (named, or met in a directory) reported and skipped, and
+# the progress line on a terminal.
 # Every per-file result is checked against quarn-dump's single-file JSON of
 # the same file.
 
@@ -48,7 +49,6 @@ file(WRITE ${archive}/sub/two.beatmap
   "osu file format v7\n[HitObjects]\n10,20,100,1,0\n30,40,200,1,0\nnot a hit object\n")
 file(WRITE ${archive}/sub/deeper/three.beatmap "")
 file(WRITE ${archive}/notes.txt "[Metadata]\nTitle:not a beatmap by name\n")
-file(CREATE_LINK ${WORK_DIR}/nowhere ${archive}/dangling.beatmap SYMBOLIC)
 set(files ${archive}/one.beatmap ${archive}/sub/deeper/three.beatmap ${archive}/sub/two.beatmap)
 
 # --summary over a directory: the matching regular files, in name order, each
@@ -140,6 +140,51 @@ foreach(jobs 2 7)
   endif()
 endforeach()
 
+# Outputs larger than a thread holds back in memory (1 MiB) are written
+# straight out once their turn comes: interleaved with small ones, on 2 and 3
+# threads, the lines are those of one thread, and each is its file's record.
+set(big ${WORK_DIR}/big)
+string(REPEAT "10,20,100,1,0\n" 9000 circles)
+string(REPEAT "10,20,100,2,0,B|30:40|50:60,2,120.5\n" 4000 sliders)
+file(WRITE ${big}/a.beatmap "osu file format v14\n[HitObjects]\n${circles}")
+file(WRITE ${big}/b.beatmap "osu file format v14\n[HitObjects]\n1,2,3,1,0\n")
+file(WRITE ${big}/c.beatmap "osu file format v14\n[HitObjects]\n${sliders}")
+file(WRITE ${big}/d.beatmap "")
+file(WRITE ${big}/e.beatmap "osu file format v14\n[HitObjects]\n${circles}${sliders}")
+run_dump(--jsonl ${big})
+set(serial "${out}")
+string(LENGTH "${serial}" size)
+if(NOT (rc EQUAL 0 AND size GREATER 4000000))
+  fail("one thread over large outputs")
+endif()
+foreach(jobs 2 3)
+  run_dump(--jsonl -j ${jobs} ${big})
+  if(NOT (rc EQUAL 0 AND out STREQUAL serial))
+    fail("--jsonl -j ${jobs} over large outputs differs from one thread")
+  endif()
+endforeach()
+# Standard input through a pipe, longer than the first buffer it is read into.
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${big}/a.beatmap COMMAND ${DUMP} --jsonl -
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(JSON piped REMOVE "${out}" path)
+lines_of("${serial}" got)
+list(GET got 0 line)
+string(JSON from_file REMOVE "${line}" path)
+if(NOT (rc EQUAL 0 AND piped STREQUAL from_file))
+  fail("a large file through a pipe on standard input")
+endif()
+set(i 0)
+foreach(name a b c d e)
+  list(GET got ${i} line)
+  math(EXPR i "${i} + 1")
+  string(JSON record REMOVE "${line}" path)
+  expected_summary(${big}/${name}.beatmap ignored)
+  string(JSON same EQUAL "${record}" "${single_json}")
+  if(NOT same)
+    fail("the JSON line of ${name}.beatmap is not its record")
+  endif()
+endforeach()
+
 # Unreadable inputs are reported on stderr and skipped; the others are
 # printed; the exit status says something failed.
 foreach(jobs 1 2)
@@ -161,6 +206,46 @@ foreach(jobs 1 2)
   endif()
   if(NOT (err MATCHES "quarn-dump: 2 of 4 inputs could not be read\n$"))
     fail("the count of failures")
+  endif()
+endforeach()
+
+# Inside a directory, a name that ends in the suffix but cannot be read is
+# reported and fails the batch as a named file does: a broken link, a link
+# loop, a FIFO. A link to a file is read; a link to a directory is not
+# followed and is no error.
+set(odd ${WORK_DIR}/odd)
+file(MAKE_DIRECTORY ${odd}/sub ${WORK_DIR}/elsewhere)
+file(COPY_FILE ${EXAMPLE} ${odd}/good.beatmap)
+file(CREATE_LINK ${WORK_DIR}/nowhere ${odd}/dangling.beatmap SYMBOLIC)
+file(CREATE_LINK ${odd}/sub/ring ${odd}/sub/loop.beatmap SYMBOLIC)
+file(CREATE_LINK ${odd}/sub/loop.beatmap ${odd}/sub/ring SYMBOLIC)
+file(CREATE_LINK ${odd}/good.beatmap ${odd}/sub/alias.beatmap SYMBOLIC)
+file(COPY_FILE ${EXAMPLE} ${WORK_DIR}/elsewhere/not-walked.beatmap)
+file(CREATE_LINK ${WORK_DIR}/elsewhere ${odd}/linked-directory.beatmap SYMBOLIC)
+set(odd_failures 2)
+find_program(MKFIFO mkfifo)
+if(MKFIFO)
+  execute_process(COMMAND ${MKFIFO} ${odd}/pipe.beatmap)
+  set(odd_failures 3)
+endif()
+math(EXPR odd_inputs "2 + ${odd_failures}")
+foreach(jobs 1 2)
+  run_dump(--summary -j ${jobs} ${odd})
+  lines_of("${out}" got)
+  list(LENGTH got n)
+  if(NOT (rc EQUAL 1 AND n EQUAL 2 AND out MATCHES "^[^\n]*/odd/good.beatmap\t[^\n]*\n[^\n]*/odd/sub/alias.beatmap\t"))
+    fail("the readable files of a directory with unreadable entries (-j ${jobs})")
+  endif()
+  if(NOT (err MATCHES "quarn-dump: [^\n]*/odd/dangling.beatmap: No such file or directory\n"
+          AND err MATCHES "quarn-dump: [^\n]*/odd/sub/loop.beatmap: Too many levels of symbolic links\n"
+          AND err MATCHES "quarn-dump: ${odd_failures} of ${odd_inputs} inputs could not be read\n$"))
+    fail("each unreadable entry named, and the count (-j ${jobs})")
+  endif()
+  if(MKFIFO AND NOT err MATCHES "quarn-dump: [^\n]*/odd/pipe.beatmap: not a regular file\n")
+    fail("the FIFO named")
+  endif()
+  if(err MATCHES "linked-directory")
+    fail("a link to a directory is no error")
   endif()
 endforeach()
 

@@ -1,35 +1,147 @@
-# quarn-dump end to end: valid JSON for the example, and one clear line on
-# stderr with a non-zero exit for each kind of bad invocation.
-execute_process(COMMAND ${DUMP} ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "quarn-dump failed on the example: ${err}")
+# quarn-dump end to end: whole records, byte for byte, as indented JSON and as
+# a JSON line (tests/dump/expected/: the example, and precision.beatmap whose
+# numbers are read at single and at double precision); standard input,
+# --fields, --version and --help; and one clear line on stderr with a non-zero
+# exit for each kind of bad invocation and for output that cannot be written.
+
+function(run_dump)
+  execute_process(COMMAND ${DUMP} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(fail message)
+  message(FATAL_ERROR "${message}\nexit status ${rc}\nstdout:\n${out}\nstderr:\n${err}")
+endfunction()
+
+# A failure: exit status `status` and exactly one line on stderr, from quarn-dump.
+function(expect_one_error_line status what)
+  string(REGEX MATCHALL "\n" breaks "${err}")
+  list(LENGTH breaks lines)
+  if(NOT (rc EQUAL status AND lines EQUAL 1 AND err MATCHES "^quarn-dump: "))
+    fail("${what}: expected exit status ${status} and one error line")
+  endif()
+endfunction()
+
+file(READ ${EXPECTED_DIR}/complete.json expected_json)
+file(READ ${EXPECTED_DIR}/complete.jsonl expected_line)
+string(REPLACE "@PATH@" "${EXAMPLE}" expected_line "${expected_line}")
+
+run_dump(${EXAMPLE})
+if(NOT (rc EQUAL 0 AND err STREQUAL "" AND out STREQUAL expected_json))
+  fail("the example's JSON differs from tests/dump/expected/complete.json")
 endif()
-string(JSON version GET "${out}" format_version)
-string(JSON title GET "${out}" title)
-string(JSON hit_objects LENGTH "${out}" hit_objects)
-string(JSON first_sample GET "${out}" hit_objects 0 hit_sample)
-string(JSON invalid GET "${out}" invalid_line_count)
-if(NOT version EQUAL 14 OR NOT title STREQUAL "Harbour Lights" OR NOT hit_objects EQUAL 11
-   OR NOT first_sample STREQUAL "0:0:0:0:" OR NOT invalid EQUAL 0)
-  message(FATAL_ERROR "unexpected record: version=${version} title=${title} hit_objects=${hit_objects} "
-                      "sample=${first_sample} invalid=${invalid}")
+file(READ ${EXPECTED_DIR}/precision.json expected_precision)
+run_dump(${EXPECTED_DIR}/../precision.beatmap)
+if(NOT (rc EQUAL 0 AND out STREQUAL expected_precision))
+  fail("the JSON of precision.beatmap differs from tests/dump/expected/precision.json")
+endif()
+run_dump(--jsonl ${EXAMPLE})
+if(NOT (rc EQUAL 0 AND out STREQUAL expected_line))
+  fail("the example's JSON line differs from tests/dump/expected/complete.jsonl")
 endif()
 
 # Only the requested sections: the title is read, the hit objects are not.
-execute_process(COMMAND ${DUMP} ${EXAMPLE} --sections metadata RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+run_dump(${EXAMPLE} --sections metadata)
 string(JSON title GET "${out}" title)
 string(JSON hit_objects LENGTH "${out}" hit_objects)
 if(NOT rc EQUAL 0 OR NOT title STREQUAL "Harbour Lights" OR NOT hit_objects EQUAL 0)
-  message(FATAL_ERROR "--sections metadata: rc=${rc} title=${title} hit_objects=${hit_objects}")
+  fail("--sections metadata: title=${title} hit_objects=${hit_objects}")
 endif()
 
-foreach(bad_args IN ITEMS "${WORK_DIR}/no-such-file" "${WORK_DIR}" "${EXAMPLE};--sections;general,bogus"
-                          "${EXAMPLE};--version-default;x")
-  execute_process(COMMAND ${DUMP} ${bad_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REGEX MATCHALL "\n" breaks "${err}")
-  list(LENGTH breaks lines)
-  if(rc EQUAL 0 OR NOT lines EQUAL 1 OR NOT err MATCHES "^quarn-dump: ")
-    message(FATAL_ERROR "quarn-dump ${bad_args}: expected one error line and a failure, got rc=${rc} stderr=[${err}]")
+# An empty list asks for no section at all.
+execute_process(COMMAND ${DUMP} ${EXAMPLE} --sections "" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(JSON title TYPE "${out}" title)
+string(JSON hit_objects LENGTH "${out}" hit_objects)
+if(NOT (rc EQUAL 0 AND title STREQUAL "NULL" AND hit_objects EQUAL 0))
+  fail("--sections with an empty list")
+endif()
+run_dump(${EXAMPLE} --sections metadata)
+
+# --name=value is --name value.
+set(sections_apart "${out}")
+run_dump(${EXAMPLE} --sections=metadata)
+if(NOT (rc EQUAL 0 AND out STREQUAL sections_apart))
+  fail("--sections=metadata differs from --sections metadata")
+endif()
+
+# - is standard input: the same record; its path in JSON lines is "-".
+execute_process(COMMAND ${DUMP} - INPUT_FILE ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT (rc EQUAL 0 AND out STREQUAL expected_json))
+  fail("the example read from standard input")
+endif()
+execute_process(COMMAND ${DUMP} --jsonl ${EXAMPLE} - INPUT_FILE ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+string(REPLACE "\"path\":\"${EXAMPLE}\"" "\"path\":\"-\"" from_stdin "${expected_line}")
+if(NOT (rc EQUAL 0 AND out STREQUAL "${expected_line}${from_stdin}"))
+  fail("a file and standard input as JSON lines")
+endif()
+
+# --fields: only the members named, in record order, as JSON and JSON lines.
+run_dump(--jsonl --fields circle_size,title,format_version ${EXAMPLE})
+if(NOT (rc EQUAL 0 AND out STREQUAL "{\"path\":\"${EXAMPLE}\",\"format_version\":14,\"title\":\"Harbour Lights\",\"circle_size\":4.2}\n"))
+  fail("--jsonl --fields circle_size,title,format_version")
+endif()
+run_dump(--fields hit_objects,invalid_line_count,artist ${EXAMPLE})
+set(members "")
+string(JSON count LENGTH "${out}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name MEMBER "${out}" ${i})
+  list(APPEND members ${name})
+endforeach()
+string(JSON chosen GET "${out}" hit_objects)
+string(JSON whole GET "${expected_json}" hit_objects)
+string(JSON same EQUAL "${chosen}" "${whole}")
+if(NOT (rc EQUAL 0 AND members STREQUAL "artist;hit_objects;invalid_line_count" AND same))
+  fail("--fields hit_objects,invalid_line_count,artist gave members ${members}")
+endif()
+
+# --version names the release, the file of the loaded library and its
+# interface version, and the backend.
+run_dump(--version)
+if(NOT (rc EQUAL 0 AND out MATCHES "^quarn-dump ${VERSION}\nlibrary: /[^\n]*/libquarn_engine_neon[^\n]*\\.so\\.${VERSION}, interface version 2\nvector backend: ${BACKEND}\n$"))
+  fail("--version")
+endif()
+# --help lists the names --sections and --fields take.
+run_dump(--help)
+foreach(name general editor metadata difficulty events timing_points colours hit_objects unknown_sections
+             circle_size velocity_presets ignored_event_line_count)
+  if(NOT (rc EQUAL 0 AND out MATCHES "[ \n]${name}[,\n]"))
+    fail("--help does not name '${name}'")
   endif()
 endforeach()
+
+foreach(bad_args IN ITEMS "${WORK_DIR}/no-such-file" "${WORK_DIR}")
+  run_dump(${bad_args})
+  expect_one_error_line(1 "quarn-dump ${bad_args}")
+endforeach()
+foreach(bad_args IN ITEMS "${EXAMPLE};--sections;general,bogus" "${EXAMPLE};--version-default;x"
+                          "--fields;title,bogus;${EXAMPLE}" "--summary;--fields;title;${EXAMPLE}" "-;-"
+                          "--summary=yes;${EXAMPLE}")
+  run_dump(${bad_args})
+  expect_one_error_line(2 "quarn-dump ${bad_args}")
+endforeach()
+run_dump(--fields bogus ${EXAMPLE})
+if(NOT err MATCHES "unknown field name 'bogus' \\(known: format_version, audio_filename, .*, ignored_event_line_count\\)")
+  fail("an unknown field is named with the known ones")
+endif()
+execute_process(COMMAND ${DUMP} --summary "" ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_one_error_line(2 "an empty path")
+if(NOT err MATCHES "argument 2 is an empty path")
+  fail("an empty path is named as such")
+endif()
+
+# Output that cannot be written is a failure, not a silent loss.
+if(EXISTS /dev/full)
+  foreach(args IN ITEMS "${EXAMPLE}" "--jsonl;${EXAMPLE}" "--summary;${EXAMPLE}")
+    execute_process(COMMAND ${DUMP} ${args} OUTPUT_FILE /dev/full RESULT_VARIABLE rc ERROR_VARIABLE err)
+    set(out "")
+    expect_one_error_line(1 "quarn-dump ${args} > /dev/full")
+    if(NOT err MATCHES "cannot write the output: No space left on device")
+      fail("the write error is named")
+    endif()
+  endforeach()
+endif()
 message(STATUS "quarn-dump behaves")

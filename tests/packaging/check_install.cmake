@@ -1,9 +1,14 @@
 # Run by CTest: installs the build into WORK_DIR/prefix, checks what landed
 # there, then builds and runs hosts against the installed tree:
-#   - through the CMake package: consumer/ (the README's C++ host and a C
-#     program checking the version macros), with find_package version checks;
-#   - through pkg-config: the README's C host, compiled by hand.
+#   - through the CMake package: consumer/ (the README's C host with
+#     quarn_engine::quarn_engine, its C++ host with quarn_engine::cpp, a C++17
+#     host of the C header, a C program checking the version macros), with
+#     find_package version checks;
+#   - through pkg-config: the README's C host, compiled by hand with an rpath.
 # Each host parses the example file and must print what the README says.
+# The prefix is not on the loader's path: the consumer's installed hosts run
+# through their rpath, and one without an rpath fails to start until
+# LD_LIBRARY_PATH names the prefix's library directory.
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -101,15 +106,49 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}"
     -DQUARN_EXPECTED_VERSION=${VERSION} -DQUARN_EXPECTED_PREFIX=${prefix}
-    -DREADME_CPP_HOST=${WORK_DIR}/cpp_host.cpp)
+    -DREADME_C_HOST=${WORK_DIR}/c_host.c -DREADME_CPP_HOST=${WORK_DIR}/cpp_host.cpp)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run(${WORK_DIR}/consumer/version_check)
 if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
   message(FATAL_ERROR "version_check printed '${run_output}'")
 endif()
-run(${WORK_DIR}/consumer/cpp_host ${EXAMPLE})
-if(NOT run_output MATCHES "^${expected_output}, 4 sliders\n")
-  message(FATAL_ERROR "the README's C++ host printed '${run_output}'")
+run(${WORK_DIR}/consumer/cpp17_c_header)
+
+# The README's hosts in `dir`, run without LD_LIBRARY_PATH: their run path
+# finds the library.
+function(check_readme_hosts dir)
+  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${dir}/cpp_host ${EXAMPLE})
+  if(NOT run_output MATCHES "^${expected_output}, 4 sliders\n")
+    message(FATAL_ERROR "the README's C++ host (${dir}) printed '${run_output}'")
+  endif()
+  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${dir}/c_host ${EXAMPLE})
+  if(NOT run_output STREQUAL "${expected_output}, 0 lines rejected\n")
+    message(FATAL_ERROR "the README's C host (${dir}) printed '${run_output}'")
+  endif()
+endfunction()
+check_readme_hosts(${WORK_DIR}/consumer)
+run(${CMAKE_COMMAND} --install ${WORK_DIR}/consumer --prefix ${WORK_DIR}/hosts)
+check_readme_hosts(${WORK_DIR}/hosts/bin)
+
+# An installed host without a run path: the loader does not search the prefix
+# (unless a library of this name is already in its cache, as after an install
+# to /usr/local and ldconfig), and LD_LIBRARY_PATH lets it start.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${WORK_DIR}/hosts/bin/version_check
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+find_program(LDCONFIG ldconfig PATHS /sbin /usr/sbin)
+set(cached "")
+if(LDCONFIG)
+  execute_process(COMMAND ${LDCONFIG} -p OUTPUT_VARIABLE cached ERROR_QUIET)
+endif()
+if(cached MATCHES "libquarn_engine_neon\\.so\\.${major} ")
+  message(STATUS "the loader's cache lists libquarn_engine_neon.so.${major}: not checking that a host without "
+                 "a run path fails to start")
+elseif(rc EQUAL 0 OR NOT err MATCHES "libquarn_engine_neon\\.so\\.${major}: cannot open shared object file")
+  message(FATAL_ERROR "a host without a run path started (${rc}): ${out}${err}")
+endif()
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${WORK_DIR}/hosts/bin/version_check)
+if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
+  message(FATAL_ERROR "version_check with LD_LIBRARY_PATH printed '${run_output}'")
 endif()
 
 # Through pkg-config, with nothing but the compiler and its flags.

@@ -6,6 +6,7 @@ import math
 import os
 import random
 import re
+import struct
 import subprocess
 from pathlib import Path
 
@@ -46,30 +47,6 @@ def without_nan(value):
     if isinstance(value, list):
         return [without_nan(v) for v in value]
     return value
-
-
-# Values the format stores at single precision: the five doubles read as
-# floats and widened, and the coordinates of hit objects and control points.
-SINGLE_PRECISION_FIELDS = ("stack_leniency", "hp_drain_rate", "circle_size", "overall_difficulty", "approach_rate")
-SINGLE_PRECISION_ELEMENTS = {"hit_objects": ("x", "y"), "control_points": ("x", "y")}
-
-
-def comparable(record):
-    """A record as plain values (to_dict() or quarn-dump's JSON) with NaN as
-    null and every single-precision value as the float32 it reads back to,
-    so that 4.2 and 4.199999809265137 compare equal however a side prints
-    them. Other values stay exact."""
-    def single(v):
-        return v if v is None else np.float32(v)
-
-    out = without_nan(dict(record))
-    for name in SINGLE_PRECISION_FIELDS:
-        if name in out:
-            out[name] = single(out[name])
-    for array, fields in SINGLE_PRECISION_ELEMENTS.items():
-        if array in out:
-            out[array] = [{k: single(v) if k in fields else v for k, v in e.items()} for e in out[array]]
-    return out
 
 
 def readme_example(name):

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import quarn
-from conftest import comparable, generated_beatmap
+from conftest import generated_beatmap, without_nan
 
 SECTION_CHOICES = [
     (None, []),
@@ -29,7 +29,9 @@ def test_example_equals_quarn_dump(example, dump, sections, dump_args, version):
     expected = dump(example, *dump_args, "--version-default", str(version))
     got = quarn.parse(example, sections=sections, format_version=version).to_dict()
     assert list(got) == list(expected), "fields or their order differ"
-    assert comparable(got) == comparable(expected)
+    # Both print single-precision values as the shortest text of their float,
+    # so the values agree exactly.
+    assert without_nan(got) == expected
 
 
 @pytest.mark.parametrize("seed,version", [(s, v) for s in range(6) for v in (14, 128)])
@@ -38,7 +40,7 @@ def test_generated_files_equal_quarn_dump(tmp_path, dump, seed, version):
     path = tmp_path / "generated.beatmap"
     path.write_text(text)
     m = quarn.parse(path)
-    assert comparable(m.to_dict()) == comparable(dump(path))
+    assert without_nan(m.to_dict()) == dump(path)
     for name, n in counts.items():
         value = getattr(m, name)
         assert (len(value) if isinstance(value, np.ndarray) else value) == n, name
