@@ -1,0 +1,300 @@
+// Timing at any moment and at every hit object, and slider timing.
+#include "analysis/timing.h"
+
+#include <limits>
+
+#include "analysis/slider_path.h"
+
+namespace quarn::analysis {
+namespace {
+
+constexpr double default_beat_length = 1000.0;
+constexpr double min_beat_length = 1.0 / 1048576.0;  // 2^-20
+constexpr double max_beat_length = 2147483648.0;     // 2^31
+
+double beat_length_of(double b, uint32_t& flags) {
+    if (!(b > 0) || b == std::numeric_limits<double>::infinity()) {
+        flags |= QUARN_TIMING_BEAT_LENGTH_REPLACED;
+        return default_beat_length;
+    }
+    if (b < min_beat_length) {
+        flags |= QUARN_TIMING_BEAT_LENGTH_REPLACED;
+        return min_beat_length;
+    }
+    if (b > max_beat_length) {
+        flags |= QUARN_TIMING_BEAT_LENGTH_REPLACED;
+        return max_beat_length;
+    }
+    return b;
+}
+
+double velocity_of(double b, uint32_t& flags) {
+    if (!(b < 0)) {  // NaN, zero or positive
+        flags |= QUARN_TIMING_VELOCITY_REPLACED;
+        return 1.0;
+    }
+    const double v = -100.0 / b;
+    if (v < 0.1) return 0.1;
+    if (v > 10.0) return 10.0;
+    return v;
+}
+
+// Ticks inside one slide of `ratio` tick distances; one within 1/1024 of a
+// tick distance of the end does not count.
+uint32_t ticks_of(double ratio) {
+    double x = ratio - 1.0 / 1024.0;
+    if (!(x > 0)) return 0;
+    if (x > 2147483647.0) return 2147483647u;
+    int64_t whole = static_cast<int64_t>(x);  // x - 1 < whole <= x
+    if (static_cast<double>(whole) < x) ++whole;  // ceil(x)
+    return static_cast<uint32_t>(whole - 1);
+}
+
+}  // namespace
+
+quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t first_uninherited, int64_t latest,
+                              int64_t latest_uninherited, int64_t velocity_point) {
+    quarn_timing_state s{};
+    int64_t beat_point = latest_uninherited;
+    if (beat_point < 0) {
+        beat_point = first_uninherited;
+        s.flags |= beat_point < 0 ? QUARN_TIMING_NO_UNINHERITED : QUARN_TIMING_BEFORE_FIRST_UNINHERITED;
+    }
+    if (beat_point >= 0) {
+        s.beat_length = beat_length_of(points[beat_point].beat_length, s.flags);
+        s.meter = points[beat_point].meter;
+    } else {
+        s.beat_length = default_beat_length;
+        s.meter = 4;
+    }
+    s.uninherited_point = static_cast<int32_t>(beat_point);
+
+    s.velocity = velocity_point >= 0 ? velocity_of(points[velocity_point].beat_length, s.flags) : 1.0;
+    s.inherited_point = static_cast<int32_t>(velocity_point);
+
+    int64_t sample_point = latest;
+    if (sample_point < 0 && first >= 0) {
+        sample_point = first;
+        s.flags |= QUARN_TIMING_BEFORE_FIRST_POINT;
+    }
+    if (sample_point >= 0) {
+        const timing_point& p = points[sample_point];
+        s.sample_set = p.sample_set;
+        s.sample_index = p.sample_index;
+        s.volume = p.volume;
+        s.effects = p.effects;
+    } else {
+        s.volume = 100;
+    }
+    return s;
+}
+
+void timing_index::build(const record_view& r, work_area& area) {
+    const uint32_t n = r.timing_count;
+    const timing_point* tp = r.timing;
+    auto* entries = static_cast<timing_entry*>(area.take(sizeof(timing_entry) * (uint64_t{n} + 1)));
+    auto* order = static_cast<uint32_t*>(area.take(sizeof(uint32_t) * uint64_t{n}));
+
+    // Files keep their points in time order almost always: check before sorting.
+    bool sorted = true;
+    for (uint32_t i = 0; i < n; ++i) {
+        order[i] = i;
+        if (i > 0 && finite_time(tp[i].time) < finite_time(tp[i - 1].time)) sorted = false;
+    }
+    if (!sorted) {
+        heap_sort(order, n, [tp](uint32_t a, uint32_t b) {
+            const double ta = finite_time(tp[a].time), tb = finite_time(tp[b].time);
+            return ta < tb || (ta == tb && a < b);
+        });
+    }
+
+    const int64_t first = n > 0 ? int64_t{order[0]} : -1;
+    int64_t first_uninherited = -1;
+    for (uint32_t k = 0; k < n && first_uninherited < 0; ++k)
+        if (tp[order[k]].uninherited) first_uninherited = order[k];
+
+    entries[0] = {0.0, state_from(tp, first, first_uninherited, -1, -1, -1)};
+    int64_t latest_uninherited = -1, latest_inherited = -1;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t i = order[k];
+        if (tp[i].uninherited) {
+            latest_uninherited = i;
+            latest_inherited = -1;  // an uninherited point resets the velocity
+        } else {
+            latest_inherited = i;
+        }
+        entries[k + 1] = {finite_time(tp[i].time),
+                          state_from(tp, first, first_uninherited, i, latest_uninherited, latest_inherited)};
+    }
+    entries_ = entries;
+    order_ = order;
+    count_ = n;
+    cursor_ = 0;
+}
+
+// The number of points at or before `time`: the entry in force.
+uint32_t timing_index::search(double time) const {
+    uint32_t low = 0, high = count_;  // the answer lies in [low, high]
+    while (low < high) {
+        const uint32_t mid = low + (high - low + 1) / 2;
+        if (entries_[mid].time <= time) low = mid;
+        else high = mid - 1;
+    }
+    return low;
+}
+
+const quarn_timing_state& timing_index::at(double time) {
+    uint32_t k = cursor_;
+    if (k > 0 && entries_[k].time > time) {
+        k = search(time);
+    } else {
+        // Objects mostly come in time order: a few steps forward, else search.
+        for (uint32_t steps = 0; k < count_ && entries_[k + 1].time <= time; ++k) {
+            if (++steps == 8) {
+                k = search(time);
+                break;
+            }
+        }
+    }
+    cursor_ = k;
+    return entries_[k].state;
+}
+
+slider_rules slider_rules_of(const beatmap& map) {
+    slider_rules rules{};
+    rules.multiplier = slider_multiplier_of(map.slider_multiplier, rules.replaced);
+    rules.tick_rate = slider_tick_rate_of(map.slider_tick_rate, rules.replaced);
+    return rules;
+}
+
+void time_object(const record_view& r, const hit_object& object, const quarn_timing_state& state,
+                 const slider_rules& rules, void* work, uint64_t work_bytes, quarn_object_timing& out) {
+    out.beat_length = state.beat_length;
+    out.velocity = state.velocity;
+    out.meter = state.meter;
+    out.sample_set = state.sample_set;
+    out.sample_index = state.sample_index;
+    out.volume = state.volume;
+    out.effects = state.effects;
+    out.uninherited_point = state.uninherited_point;
+    out.inherited_point = state.inherited_point;
+    out.flags = state.flags;
+    const double time = finite_time(object.time);
+    out.end_time = time;
+    out.slide_duration = 0;
+    out.slide_length = 0;
+    out.slides = 0;
+    out.tick_count = 0;
+
+    switch (kind_of(object.type)) {
+        case object_kind::slider: {
+            const slider* s = nullptr;
+            const slider_check check = check_slider(r, object, s);
+            if (check == slider_check::no_record) {
+                out.flags |= QUARN_TIMING_BAD_SLIDER;
+                return;
+            }
+            bool clamped = false;
+            double length = declared_length_of(s->length, clamped);
+            if (check == slider_check::outside) {
+                out.flags |= QUARN_TIMING_BAD_SLIDER;  // its declared length still times it
+            } else if (length <= 0) {
+                out.flags |= QUARN_TIMING_CURVE_LENGTH;
+                length = draw_slider_path(r, object, *s, QUARN_DEFAULT_TOLERANCE, nullptr, 0, work, work_bytes).length;
+            }
+            if (rules.replaced) out.flags |= QUARN_TIMING_DIFFICULTY_REPLACED;
+            const int32_t slides = s->repeat_count > 1 ? s->repeat_count : 1;
+            const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
+            const double duration = length / pixels_per_beat * state.beat_length;
+            out.slides = slides;
+            out.slide_length = length;
+            out.slide_duration = duration;
+            out.end_time = time + static_cast<double>(slides) * duration;
+            out.tick_count = ticks_of(length / (pixels_per_beat / rules.tick_rate));
+            return;
+        }
+        case object_kind::spinner:
+        case object_kind::hold: {
+            const double end = finite_time(object.end_time);
+            if (end > time) out.end_time = end;
+            return;
+        }
+        case object_kind::circle:
+        case object_kind::none:
+            return;
+    }
+}
+
+uint64_t object_scratch_bytes(const record_view& r) {
+    uint64_t most = 0;
+    for (uint32_t i = 0; i < r.object_count; ++i) {
+        const hit_object& o = r.objects[i];
+        if (kind_of(o.type) != object_kind::slider) continue;
+        const slider* s = nullptr;
+        if (check_slider(r, o, s) != slider_check::ok) continue;
+        bool clamped = false;
+        if (declared_length_of(s->length, clamped) > 0) continue;
+        const uint64_t need = path_work_bytes(r, o, *s);
+        if (need > most) most = need;
+    }
+    return most;
+}
+
+}  // namespace quarn::analysis
+
+// ---- the C interface -------------------------------------------------------------
+
+using namespace quarn::analysis;
+
+extern "C" int32_t quarn_timing_at(const beatmap* map, double time, quarn_timing_state* out) {
+    if (map == nullptr || out == nullptr) return QUARN_ANALYSIS_ERROR_NULL;
+    record_view r;
+    if (const int32_t status = view_record(map, r); status != ok) return status;
+    const double t = finite_time(time);
+    // The same choice of points as the index makes, by one scan: a point comes
+    // later in the order of application when its time is later, or equal and
+    // its file position later.
+    int64_t first = -1, first_uninherited = -1, latest = -1, latest_uninherited = -1, latest_inherited = -1;
+    auto before = [&](int64_t a, int64_t b) {  // a applies before b
+        const double ta = finite_time(r.timing[a].time), tb = finite_time(r.timing[b].time);
+        return ta < tb || (ta == tb && a < b);
+    };
+    for (uint32_t i = 0; i < r.timing_count; ++i) {
+        const timing_point& p = r.timing[i];
+        if (first < 0 || before(i, first)) first = i;
+        if (p.uninherited && (first_uninherited < 0 || before(i, first_uninherited))) first_uninherited = i;
+        if (finite_time(p.time) > t) continue;
+        if (latest < 0 || before(latest, i)) latest = i;
+        int64_t& slot = p.uninherited ? latest_uninherited : latest_inherited;
+        if (slot < 0 || before(slot, i)) slot = i;
+    }
+    const int64_t velocity_point =
+        latest_inherited >= 0 && (latest_uninherited < 0 || before(latest_uninherited, latest_inherited))
+            ? latest_inherited
+            : -1;
+    *out = state_from(r.timing, first, first_uninherited, latest, latest_uninherited, velocity_point);
+    return ok;
+}
+
+extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing* out, uint32_t capacity, void* work,
+                                        uint32_t work_bytes) {
+    if (map == nullptr || (out == nullptr && capacity > 0)) return QUARN_ANALYSIS_ERROR_NULL;
+    record_view r;
+    if (const int32_t status = view_record(map, r); status != ok) return status;
+    const uint32_t n = r.object_count < capacity ? r.object_count : capacity;
+    if (n == 0) return static_cast<int32_t>(r.object_count);  // a sizing call needs no work storage
+    const uint64_t index_bytes = timing_index::bytes(r.timing_count);
+    const uint64_t scratch_bytes = object_scratch_bytes(r);
+    if (index_bytes + scratch_bytes > max_result) return QUARN_ANALYSIS_ERROR_TOO_LARGE;
+    if (const int32_t status = check_work(work, work_bytes, index_bytes + scratch_bytes); status != ok) return status;
+
+    work_area area(work, work_bytes);
+    timing_index index;
+    index.build(r, area);
+    const slider_rules rules = slider_rules_of(*map);
+    for (uint32_t i = 0; i < n; ++i) {
+        const hit_object& o = r.objects[i];
+        time_object(r, o, index.at(finite_time(o.time)), rules, area.rest(), area.left(), out[i]);
+    }
+    return static_cast<int32_t>(r.object_count);
+}
