@@ -234,7 +234,9 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  *
  * Coordinates that are NaN count as 0, and all are limited to +-2^20 px
  * (QUARN_PATH_COORDINATES_CLAMPED); the parser stores at most +-131072.
- * Consecutive equal points appear once, so distances strictly increase. */
+ * Distances strictly increase. Consecutive equal points appear once, except
+ * that a declared length too short to move a coordinate off the head gives a
+ * second point at the head. */
 
 #define QUARN_DEFAULT_TOLERANCE 0.25
 #define QUARN_MIN_TOLERANCE (1.0 / 16384.0)

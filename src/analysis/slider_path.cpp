@@ -145,9 +145,10 @@ public:
 
 private:
     void emit(vec2 p, double distance) {
-        if (count_ > 0 && same(p, last_)) {
+        if (count_ > 1 && same(p, last_)) {
             // A cut or extension too short to move the point: the last point
-            // takes the final distance instead.
+            // takes the final distance instead (the head keeps distance 0, so
+            // a length too short to leave it gets a second point there).
             length_ = distance;
             if (count_ - 1 < capacity_) out_[count_ - 1].distance = distance;
             return;
