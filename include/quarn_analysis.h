@@ -225,7 +225,7 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  * QUARN_MIN_TOLERANCE count as that.
  *
  * Then the length: a declared length above 0 (limited to 2^24 px) cuts the
- * curve there (QUARN_PATH_CUT), or extends it along the direction of its last
+ * curve there (QUARN_PATH_CUT; the rest of the curve is not drawn), or extends it along the direction of its last
  * chord when the curve is shorter (QUARN_PATH_EXTENDED), so that the path is
  * exactly that long: the last point's distance is the declared length. A
  * declared length of 0 or less (or NaN) uses the curve's own length
@@ -270,7 +270,8 @@ typedef struct quarn_position {
 /* What quarn_slider_path found besides the points. 64 bytes. */
 typedef struct quarn_path_info {
     double length;       /* the path's length: its last point's distance */
-    double curve_length; /* the curve's own length, before the cut or extension */
+    double curve_length; /* the length of the curve before an extension: the whole curve's, */
+                         /* or the declared length where the curve was cut */
     double end_x;        /* the path's last point: where every odd-numbered slide ends */
     double end_y;
     double final_x;      /* where the slider ends: the path's end after an odd number of */

@@ -102,7 +102,10 @@ TEST(AnalysisPath, FollowsTheReferenceCurveOfEveryKind) {
 
             const double reference_length = ref::length(curve);
             EXPECT_LE(p.info.curve_length, reference_length * (1 + 1e-9));
-            EXPECT_GE(p.info.curve_length, reference_length * (1 - (tolerance > 0.1 ? 2e-3 : 1e-5)));
+            // A chord of sagitta s on a bend of radius R is shorter than its
+            // arc by about a third of s / R of its length; these curves bend
+            // no tighter than about 20 px.
+            EXPECT_GE(p.info.curve_length, reference_length * (1 - tolerance / 60));
             EXPECT_EQ(p.info.length, p.info.curve_length);
             EXPECT_EQ(p.info.flags & ~QUARN_PATH_ARC_AS_BEZIER, QUARN_PATH_CURVE_LENGTH);
         }
@@ -116,13 +119,15 @@ TEST(AnalysisPath, FollowsTheReferenceCurveOfEveryKind) {
 TEST(AnalysisPath, ReachesExactlyTheDeclaredLength) {
     for (const curve_case& c : curve_cases()) {
         analysis_map full_map;
-        const path_outcome full = slider_path(full_map.bind(), add_case(full_map, c, 0));
+        const uint32_t full_object = add_case(full_map, c, 0);
+        const path_outcome full = slider_path(full_map.bind(), full_object);
         const double curve = full.info.curve_length;
         for (const double factor : {0.0, 0.37, 0.999, 1.0, 1.5, 3.0}) {
             const double declared = curve * factor;
             SCOPED_TRACE(c.name + ", declared " + std::to_string(declared));
             analysis_map m;
-            const path_outcome p = slider_path(m.bind(), add_case(m, c, declared, 2));
+            const uint32_t object = add_case(m, c, declared, 2);
+            const path_outcome p = slider_path(m.bind(), object);
             ASSERT_GT(p.status, 0);
             const std::vector<quarn_path_point>& pts = p.points;
             EXPECT_EQ(pts[0].x, c.head.x);
@@ -136,7 +141,7 @@ TEST(AnalysisPath, ReachesExactlyTheDeclaredLength) {
             const double expected = factor == 0 ? curve : declared;
             EXPECT_EQ(pts.back().distance, expected);
             EXPECT_EQ(p.info.length, expected);
-            EXPECT_EQ(p.info.curve_length, curve);
+            EXPECT_EQ(p.info.curve_length, declared > 0 && declared < curve ? declared : curve);
             EXPECT_EQ(p.info.point_count, p.status);
             EXPECT_EQ(p.info.end_x, pts.back().x);
             EXPECT_EQ(p.info.end_y, pts.back().y);
@@ -177,7 +182,8 @@ TEST(AnalysisPath, ArcsStayOnTheirCircleAndBeziersInsideTheirHull) {
     for (const arc_case& k : {arc_case{{0, 0}, {50, 50}, {100, 0}}, arc_case{{0, 0}, {50, -50}, {50, 50}},
                               arc_case{{300, 20}, {10, 380}, {-200, 0}}, arc_case{{0, 0}, {1, 0.01f}, {2, 0}}}) {
         analysis_map m;
-        const path_outcome p = slider_path(m.bind(), m.add_slider(0, k.a, 'P', {k.b, k.c}, 0), 1.0 / 16384);
+        const uint32_t object = m.add_slider(0, k.a, 'P', {k.b, k.c}, 0);
+        const path_outcome p = slider_path(m.bind(), object, 1.0 / 16384);
         ASSERT_GT(p.status, 2);
         ref::pt centre;
         double r;
@@ -187,8 +193,8 @@ TEST(AnalysisPath, ArcsStayOnTheirCircleAndBeziersInsideTheirHull) {
 
     const std::vector<point_xy> controls = {{0, 0}, {80, 200}, {-60, 90}, {300, 160}, {250, -40}, {120, 30}};
     analysis_map m;
-    const path_outcome p =
-        slider_path(m.bind(), m.add_slider(0, controls[0], 'B', {controls.begin() + 1, controls.end()}, 0), 1.0 / 256);
+    const uint32_t object = m.add_slider(0, controls[0], 'B', {controls.begin() + 1, controls.end()}, 0);
+    const path_outcome p = slider_path(m.bind(), object, 1.0 / 256);
     // The hull by the monotone chain; a point is inside when it is on the
     // inner side of every edge.
     std::vector<ref::pt> pts;
@@ -276,7 +282,8 @@ TEST(AnalysisPath, DegenerateInputGivesTheDocumentedPath) {
     for (const degenerate& c : cases) {
         SCOPED_TRACE(c.name);
         analysis_map m;
-        const path_outcome p = slider_path(m.bind(), m.add_segmented_slider(0, c.head, c.segments, c.length, 1, c.records));
+        const uint32_t object = m.add_segmented_slider(0, c.head, c.segments, c.length, 1, c.records);
+        const path_outcome p = slider_path(m.bind(), object);
         ASSERT_EQ(p.status, static_cast<int32_t>(c.expected.size()));
         for (size_t i = 0; i < c.expected.size(); ++i) {
             EXPECT_EQ(p.points[i].x, c.expected[i].x) << i;
@@ -300,7 +307,8 @@ TEST(AnalysisPath, DeclaredLengthOfAnyValueGivesAFinitePath) {
                                  {1e300, 16777216.0, QUARN_PATH_LENGTH_CLAMPED | QUARN_PATH_EXTENDED}}) {
         SCOPED_TRACE(c.declared);
         analysis_map m;
-        const path_outcome p = slider_path(m.bind(), m.add_slider(0, {0, 0}, 'L', {{30, 0}}, c.declared));
+        const uint32_t object = m.add_slider(0, {0, 0}, 'L', {{30, 0}}, c.declared);
+        const path_outcome p = slider_path(m.bind(), object);
         ASSERT_GT(p.status, 0);
         EXPECT_EQ(p.points.back().distance, c.expected);
         EXPECT_EQ(p.points.back().x, c.expected);

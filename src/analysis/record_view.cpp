@@ -38,20 +38,6 @@ int32_t view_record(const beatmap* map, record_view& view) {
     return ok;
 }
 
-slider_check check_slider(const record_view& r, const hit_object& object, const slider*& out) {
-    if (object.slider_index < 0 || static_cast<uint32_t>(object.slider_index) >= r.slider_count)
-        return slider_check::no_record;
-    const slider& s = r.sliders[object.slider_index];
-    out = &s;
-    if (uint64_t{s.first_point} + s.point_count > r.point_count) return slider_check::outside;
-    if (uint64_t{s.first_segment} + s.segment_count > r.segment_count) return slider_check::outside;
-    for (uint32_t k = 0; k < s.segment_count; ++k) {
-        const slider_segment& g = r.segments[uint64_t{s.first_segment} + k];
-        if (uint64_t{g.first_point} + g.point_count > s.point_count) return slider_check::outside;
-    }
-    return slider_check::ok;
-}
-
 }  // namespace quarn::analysis
 
 using namespace quarn::analysis;

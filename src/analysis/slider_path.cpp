@@ -82,14 +82,23 @@ public:
         const double dx = p.x - curve_last_.x, dy = p.y - curve_last_.y;
         const double chord = std::sqrt(dx * dx + dy * dy);
         if (!(chord > 0)) return;  // closer than any length a double can show
+        if (reached_) {  // the curve goes on past the cut: drawing can stop
+            flags |= QUARN_PATH_CUT;
+            done_ = true;
+            return;
+        }
         curve_length_ += chord;
         const vec2 from = curve_last_;
         curve_last_ = p;
         has_tangent_ = false;
-        if (reached_) return;  // past the cut: only the curve's length goes on
         const double at = length_ + chord;
         if (declared_ > 0 && at >= declared_) {
             reached_ = true;
+            curve_length_ = declared_;
+            if (at > declared_) {
+                flags |= QUARN_PATH_CUT;
+                done_ = true;
+            }
             if (at == declared_) {
                 emit(p, declared_);
             } else {
@@ -116,10 +125,7 @@ public:
             flags |= QUARN_PATH_CURVE_LENGTH;
             return;
         }
-        if (reached_) {
-            if (curve_length_ > declared_) flags |= QUARN_PATH_CUT;
-            return;
-        }
+        if (reached_) return;
         if (count_ < 2) {
             flags |= QUARN_PATH_NO_DIRECTION;
             return;
@@ -136,6 +142,8 @@ public:
         flags |= QUARN_PATH_EXTENDED;
     }
 
+    // Past the cut: the generators stop.
+    bool done() const { return done_; }
     uint64_t count() const { return count_; }
     double length() const { return length_; }
     double curve_length() const { return curve_length_; }
@@ -165,12 +173,13 @@ private:
     double declared_;
     uint64_t count_ = 0;
     double length_ = 0;        // distance of the last emitted point
-    double curve_length_ = 0;  // every chord of the curve, also past the cut
+    double curve_length_ = 0;  // the chords of the curve up to the cut
     vec2 curve_last_{0, 0};
     vec2 last_{0, 0}, previous_{0, 0};  // the last two emitted points
     vec2 tangent_{0, 0};
     bool has_tangent_ = false;
-    bool reached_ = false;
+    bool reached_ = false;  // the declared length is reached
+    bool done_ = false;     // and the curve goes on past it
 };
 
 // ---- limits and scratch sizes ---------------------------------------------------------
@@ -183,7 +192,7 @@ constexpr uint64_t local_scratch_bytes = 4096;
 
 // Halvings allowed for a Bezier piece of n points: the largest D <= 16 with
 // 2^D x n(n-1)/2 <= 2^24 (each halving interpolates n(n-1)/2 points).
-uint32_t depth_limit(uint64_t n) {
+constexpr uint32_t depth_limit(uint64_t n) {
     const uint64_t per_split = n * (n - 1) / 2;
     uint32_t depth = max_depth;
     while (depth > 0 && per_split > (interpolation_budget >> depth)) --depth;
@@ -191,14 +200,21 @@ uint32_t depth_limit(uint64_t n) {
 }
 
 // Scratch of a Bezier piece of n points: the piece and one pending half per level.
-uint64_t bezier_bytes(uint64_t n) {
+constexpr uint64_t bezier_bytes(uint64_t n) {
     if (n <= 2) return 0;
     return n * (depth_limit(n) + 1) * sizeof(vec2);
 }
 
 // Scratch of a B-spline split of degree p: two rows of p + 1 points, p
 // ratios, then a Bezier piece of p + 1 points.
-uint64_t spline_bytes(uint64_t p) { return (3 * p + 2) * sizeof(vec2) + bezier_bytes(p + 1); }
+constexpr uint64_t spline_bytes(uint64_t p) { return (3 * p + 2) * sizeof(vec2) + bezier_bytes(p + 1); }
+
+// A segment of at most this many points fits the local buffer whatever its
+// shape, so its need is known without looking at its points.
+constexpr uint32_t small_segment = small_path_points;
+static_assert(bezier_bytes(small_segment) <= local_scratch_bytes);
+static_assert(spline_bytes(small_segment - 2) <= local_scratch_bytes);
+static_assert(bezier_bytes(4) <= local_scratch_bytes);  // Catmull-Rom spans
 
 bool spline_within_budget(uint64_t n, uint64_t p) {
     const uint64_t spans = n - p;
@@ -255,7 +271,7 @@ void for_each_piece(const point_list& pts, F f) {
 uint64_t segment_bytes(const point_list& pts, uint8_t curve, bool has_degree, uint32_t degree) {
     uint32_t ignored = 0;
     const uint32_t n = pts.size();
-    if (n == 0) return 0;
+    if (n <= small_segment) return 0;
     switch (shape_of(curve, has_degree, degree, n, ignored)) {
         case shape::bezier_pieces: {
             uint64_t most = 0;
@@ -303,7 +319,9 @@ public:
                 break;
             case shape::bezier_pieces:
                 if (need > local_scratch_bytes && need > work_bytes_) return lines(pts);  // callers size the work
-                for_each_piece(pts, [&](uint32_t first, uint32_t count) { bezier(pts, first, count, scratch); });
+                for_each_piece(pts, [&](uint32_t first, uint32_t count) {
+                    if (!path_.done()) bezier(pts, first, count, scratch);
+                });
                 break;
             case shape::bezier_whole:
                 if (need > local_scratch_bytes && need > work_bytes_) return lines(pts);
@@ -322,18 +340,34 @@ public:
 private:
     void lines(const point_list& pts) {
         const uint32_t n = pts.size();
-        for (uint32_t i = 0; i < n; ++i) path_.add(pts[i]);
+        for (uint32_t i = 0; i < n && !path_.done(); ++i) path_.add(pts[i]);
     }
 
     // -- Bezier pieces --
 
-    // Every inner control point lies within the tolerance of the chord from
-    // the first to the last: the curve, inside their convex hull, then lies
-    // within the tolerance of that chord too.
-    bool flat(const vec2* q, uint32_t n) const {
+    // Whether the chord from the first to the last control point stays within
+    // the tolerance of the curve. The curve lies in the convex hull of its
+    // control points, so it suffices that every inner point lies within the
+    // tolerance of the chord. When they all project onto the chord, a tighter
+    // bound holds: the curve's offset from the chord is the Bernstein-weighted
+    // sum of theirs, and the inner weights of degree m add up to at most
+    // 1 - 2^(1-m) (`inner_weight`), half the largest offset for a quadratic.
+    template <uint32_t N>
+    bool flat(const vec2* q, uint32_t n, double inner_weight) const {
+        if (N != 0) n = N;
         const vec2 a = q[0], b = q[n - 1];
         const double abx = b.x - a.x, aby = b.y - a.y;
         const double ab2 = abx * abx + aby * aby;
+        bool inside = ab2 > 0;
+        double largest = 0;  // the largest squared cross product
+        for (uint32_t i = 1; i + 1 < n; ++i) {
+            const double dx = q[i].x - a.x, dy = q[i].y - a.y;
+            const double along = dx * abx + dy * aby;
+            const double across = dx * aby - dy * abx;
+            if (!(along >= 0 && along <= ab2)) inside = false;
+            if (across * across > largest) largest = across * across;
+        }
+        if (inside) return largest * (inner_weight * inner_weight) <= tolerance2_ * ab2;
         for (uint32_t i = 1; i + 1 < n; ++i) {
             double dx = q[i].x - a.x, dy = q[i].y - a.y;
             if (ab2 > 0) {
@@ -349,7 +383,9 @@ private:
     }
 
     // de Casteljau at 1/2: q becomes the left half, right receives the right half.
+    template <uint32_t N>
     static void split(vec2* q, vec2* right, uint32_t n) {
+        if (N != 0) n = N;
         const uint32_t last = n - 1;
         right[last] = q[last];
         for (uint32_t level = 1; level <= last; ++level) {
@@ -362,6 +398,15 @@ private:
     // of every part that is flat (or at the depth limit). Pending right halves
     // wait in one slot per level.
     void subdivide(vec2* q, uint32_t n) {
+        // Pieces of three and four points (quadratic curves, and cubic ones
+        // such as every Catmull-Rom span) get loops of fixed length.
+        if (n == 3) return subdivide_fixed<3>(q, n);
+        if (n == 4) return subdivide_fixed<4>(q, n);
+        return subdivide_fixed<0>(q, n);
+    }
+
+    template <uint32_t N>
+    void subdivide_fixed(vec2* q, uint32_t n) {
         // The curve's direction at its end: towards its last control point
         // from the nearest one that differs.
         vec2 tangent{0, 0};
@@ -372,21 +417,29 @@ private:
             }
         }
         const uint32_t limit = depth_limit(n);
-        vec2* slots = q + n;
+        const double inner_weight = n - 2 < 53 ? 1.0 - 1.0 / static_cast<double>(uint64_t{1} << (n - 2)) : 1.0;
+        // The part being looked at and one buffer per level for a pending
+        // right half; taking a pending half swaps buffers instead of copying.
+        vec2* part = q;
+        vec2* slot[max_depth];
+        for (uint32_t l = 0; l < limit; ++l) slot[l] = q + uint64_t{l + 1} * n;
         uint32_t pending = 0;  // bit l: slot l holds a right half of level l + 1
         uint32_t depth = 0;
         for (;;) {
-            const bool is_flat = flat(q, n);
+            const bool is_flat = flat<N>(part, n, inner_weight);
             if (is_flat || depth == limit) {
                 if (!is_flat) path_.flags |= QUARN_PATH_DEPTH_LIMITED;
-                path_.add(q[n - 1]);
+                path_.add(part[n - 1]);
                 if (pending == 0) return path_.set_tangent(tangent.x, tangent.y);
+                if (path_.done()) return;
                 const uint32_t level = static_cast<uint32_t>(std::bit_width(pending)) - 1;
                 pending &= ~(1u << level);
-                std::memcpy(q, slots + uint64_t{level} * n, n * sizeof(vec2));
+                vec2* const done_with = part;
+                part = slot[level];
+                slot[level] = done_with;
                 depth = level + 1;
             } else {
-                split(q, slots + uint64_t{depth} * n, n);
+                split<N>(part, slot[depth], n);
                 pending |= 1u << depth;
                 ++depth;
             }
@@ -413,17 +466,17 @@ private:
         const double ox = (cy * bb - by * cc) / d, oy = (bx * cc - cx * bb) / d;
         const double r = std::sqrt(ox * ox + oy * oy);
         if (!(r <= max_arc_radius)) return false;
-        centre_ = {a.x + ox, a.y + oy};
-        radius_ = r;
-        counter_clockwise_ = d > 0;
+        centre = {a.x + ox, a.y + oy};
+        counter_clockwise = d > 0;
 
-        // Halve until the sagitta of each part is within the tolerance. All
-        // parts of one level have the same chord: from the whole arc's chord
-        // c0 and sagitta s0, a half has the chord sqrt((c0/2)^2 + s0^2).
-        const vec2 whole_mid = arc_midpoint(a, c);
-        const vec2 chord_mid = midpoint(a, c);
+        // Split into 2^levels equal parts, as few as keep the sagitta of each
+        // within the tolerance. All parts of one level have the same chord:
+        // from the whole arc's chord c0 and sagitta s0 (its midpoint's
+        // distance from the chord's), a half has the chord sqrt((c0/2)^2 + s0^2).
         double chord = std::sqrt(cx * cx + cy * cy);
-        double sx = whole_mid.x - chord_mid.x, sy = whole_mid.y - chord_mid.y;
+        const vec2 whole_mid = arc_midpoint(a, c, r);
+        const vec2 chord_mid = midpoint(a, c);
+        const double sx = whole_mid.x - chord_mid.x, sy = whole_mid.y - chord_mid.y;
         double sagitta = std::sqrt(sx * sx + sy * sy);
         uint32_t levels = 0;
         while (sagitta > tolerance_ && levels < max_depth) {
@@ -434,29 +487,41 @@ private:
             ++levels;
         }
         if (sagitta > tolerance_) path_.flags |= QUARN_PATH_DEPTH_LIMITED;
-        arc_part(a, c, levels);
+
+        // The points between: a - centre turned by the part's angle t again
+        // and again, with cos t and sin t from the part's half chord and
+        // sagitta (sin t/2 = chord / 2r, cos t/2 = (r - sagitta) / r), so that
+        // no trigonometric function is needed.
+        if (levels > 0) {
+            const double half_sin = chord / (2 * r), half_cos = (r - sagitta) / r;
+            const double cos_t = 1 - 2 * half_sin * half_sin;
+            const double sin_t = (counter_clockwise ? 2 : -2) * half_sin * half_cos;
+            double vx = a.x - centre.x, vy = a.y - centre.y;
+            const uint32_t parts = 1u << levels;
+            for (uint32_t i = 1; i < parts && !path_.done(); ++i) {
+                const double x = vx * cos_t - vy * sin_t, y = vx * sin_t + vy * cos_t;
+                vx = x;
+                vy = y;
+                path_.add({centre.x + vx, centre.y + vy});
+            }
+        }
+        if (!path_.done()) path_.add(c);
         // At c the arc runs along the radius turned a quarter in its direction.
-        const double rx = c.x - centre_.x, ry = c.y - centre_.y;
-        path_.set_tangent(counter_clockwise_ ? -ry : ry, counter_clockwise_ ? rx : -rx);
+        const double rx = c.x - centre.x, ry = c.y - centre.y;
+        path_.set_tangent(counter_clockwise ? -ry : ry, counter_clockwise ? rx : -rx);
         return true;
     }
 
-    // The midpoint of the arc from p to q in the arc's direction: the centre
-    // plus the radius along the chord's perpendicular, turned to the outside.
-    vec2 arc_midpoint(vec2 p, vec2 q) const {
+    // The midpoint of the arc from p to q of radius r in the arc's direction:
+    // the centre plus the radius along the chord's perpendicular, turned to
+    // the outside.
+    vec2 arc_midpoint(vec2 p, vec2 q, double r) const {
         const double vx = q.x - p.x, vy = q.y - p.y;
-        const double ux = counter_clockwise_ ? vy : -vy;
-        const double uy = counter_clockwise_ ? -vx : vx;
+        const double ux = counter_clockwise ? vy : -vy;
+        const double uy = counter_clockwise ? -vx : vx;
         const double len = std::sqrt(ux * ux + uy * uy);
         if (!(len > 0)) return p;
-        return {centre_.x + ux * (radius_ / len), centre_.y + uy * (radius_ / len)};
-    }
-
-    void arc_part(vec2 p, vec2 q, uint32_t levels) {
-        if (levels == 0) return path_.add(q);
-        const vec2 m = arc_midpoint(p, q);
-        arc_part(p, m, levels - 1);
-        arc_part(m, q, levels - 1);
+        return {centre.x + ux * (r / len), centre.y + uy * (r / len)};
     }
 
     // -- Catmull-Rom --
@@ -464,7 +529,7 @@ private:
     void catmull(const point_list& pts) {
         const uint32_t n = pts.size();
         path_.add(pts[0]);
-        for (uint32_t i = 0; i + 1 < n; ++i) {
+        for (uint32_t i = 0; i + 1 < n && !path_.done(); ++i) {
             const vec2 p0 = pts[i > 0 ? i - 1 : 0], p1 = pts[i], p2 = pts[i + 1], p3 = pts[i + 2 < n ? i + 2 : n - 1];
             vec2* q = local_;
             q[0] = p1;
@@ -497,7 +562,7 @@ private:
         for (uint32_t i = 0; i <= p; ++i) row[i] = pts[i];
         uint32_t a = p, b = p + 1;
         path_.add(row[0]);
-        while (b < m) {
+        while (b < m && !path_.done()) {
             const uint32_t i = b;
             while (b < m && knot(b + 1) == knot(b)) ++b;
             const uint32_t multiplicity = b - i + 1;
@@ -536,9 +601,8 @@ private:
     double tolerance_, tolerance2_;
     void* work_;
     uint64_t work_bytes_;
-    vec2 centre_{0, 0};
-    double radius_ = 0;
-    bool counter_clockwise_ = true;
+    vec2 centre{0, 0};  // of the arc being drawn
+    bool counter_clockwise = true;
     vec2 local_[local_scratch_bytes / sizeof(vec2)];
 };
 
@@ -581,6 +645,7 @@ path_result draw_slider_path(const record_view& r, const hit_object& object, con
     path_drawer drawer(path, tolerance, work, work_bytes);
     for_each_segment(r, s, [&](const control_point* points, uint32_t count, uint8_t curve, bool has_degree,
                                uint32_t degree, bool first) {
+        if (path.done()) return;
         const point_list pts(points, count, first ? &head : nullptr, path.flags);
         if (!first && count > 0 && !same(pts[0], path.last())) path.flags |= QUARN_PATH_SEGMENTS_DISJOINT;
         drawer.segment(pts, curve, has_degree, degree);

@@ -13,6 +13,9 @@ namespace quarn::analysis {
 constexpr double coordinate_limit = 1048576.0;
 // Declared lengths are limited to 2^24 px.
 constexpr double length_limit = 16777216.0;
+// Paths whose segments have at most this many points (the head included)
+// need no work storage.
+constexpr uint32_t small_path_points = 12;
 
 struct path_result {
     uint64_t count = 0;         // points of the whole path

@@ -1,6 +1,8 @@
 // Timing at any moment and at every hit object, and slider timing.
 #include "analysis/timing.h"
 
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "analysis/slider_path.h"
@@ -37,17 +39,6 @@ double velocity_of(double b, uint32_t& flags) {
     if (v < 0.1) return 0.1;
     if (v > 10.0) return 10.0;
     return v;
-}
-
-// Ticks inside one slide of `ratio` tick distances; one within 1/1024 of a
-// tick distance of the end does not count.
-uint32_t ticks_of(double ratio) {
-    double x = ratio - 1.0 / 1024.0;
-    if (!(x > 0)) return 0;
-    if (x > 2147483647.0) return 2147483647u;
-    int64_t whole = static_cast<int64_t>(x);  // x - 1 < whole <= x
-    if (static_cast<double>(whole) < x) ++whole;  // ceil(x)
-    return static_cast<uint32_t>(whole - 1);
 }
 
 }  // namespace
@@ -113,18 +104,33 @@ void timing_index::build(const record_view& r, work_area& area) {
     for (uint32_t k = 0; k < n && first_uninherited < 0; ++k)
         if (tp[order[k]].uninherited) first_uninherited = order[k];
 
-    entries[0] = {0.0, state_from(tp, first, first_uninherited, -1, -1, -1)};
-    int64_t latest_uninherited = -1, latest_inherited = -1;
+    // The state after each point, carried forward from the one before: the
+    // same choice of points as state_from makes, without redoing it.
+    quarn_timing_state state = state_from(tp, first, first_uninherited, -1, -1, -1);
+    entries[0] = {0.0, state};
+    constexpr uint32_t before_any = QUARN_TIMING_BEFORE_FIRST_POINT;
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t i = order[k];
-        if (tp[i].uninherited) {
-            latest_uninherited = i;
-            latest_inherited = -1;  // an uninherited point resets the velocity
+        const timing_point& p = tp[i];
+        if (p.uninherited) {
+            // New beat length and meter; the velocity returns to 1.
+            state.flags &= QUARN_TIMING_NO_UNINHERITED | before_any;
+            state.beat_length = beat_length_of(p.beat_length, state.flags);
+            state.meter = p.meter;
+            state.uninherited_point = static_cast<int32_t>(i);
+            state.velocity = 1.0;
+            state.inherited_point = -1;
         } else {
-            latest_inherited = i;
+            state.flags &= ~QUARN_TIMING_VELOCITY_REPLACED;
+            state.velocity = velocity_of(p.beat_length, state.flags);
+            state.inherited_point = static_cast<int32_t>(i);
         }
-        entries[k + 1] = {finite_time(tp[i].time),
-                          state_from(tp, first, first_uninherited, i, latest_uninherited, latest_inherited)};
+        state.flags &= ~before_any;
+        state.sample_set = p.sample_set;
+        state.sample_index = p.sample_index;
+        state.volume = p.volume;
+        state.effects = p.effects;
+        entries[k + 1] = {finite_time(p.time), state};
     }
     entries_ = entries;
     order_ = order;
@@ -143,23 +149,6 @@ uint32_t timing_index::search(double time) const {
     return low;
 }
 
-const quarn_timing_state& timing_index::at(double time) {
-    uint32_t k = cursor_;
-    if (k > 0 && entries_[k].time > time) {
-        k = search(time);
-    } else {
-        // Objects mostly come in time order: a few steps forward, else search.
-        for (uint32_t steps = 0; k < count_ && entries_[k + 1].time <= time; ++k) {
-            if (++steps == 8) {
-                k = search(time);
-                break;
-            }
-        }
-    }
-    cursor_ = k;
-    return entries_[k].state;
-}
-
 slider_rules slider_rules_of(const beatmap& map) {
     slider_rules rules{};
     rules.multiplier = slider_multiplier_of(map.slider_multiplier, rules.replaced);
@@ -167,73 +156,27 @@ slider_rules slider_rules_of(const beatmap& map) {
     return rules;
 }
 
-void time_object(const record_view& r, const hit_object& object, const quarn_timing_state& state,
-                 const slider_rules& rules, void* work, uint64_t work_bytes, quarn_object_timing& out) {
-    out.beat_length = state.beat_length;
-    out.velocity = state.velocity;
-    out.meter = state.meter;
-    out.sample_set = state.sample_set;
-    out.sample_index = state.sample_index;
-    out.volume = state.volume;
-    out.effects = state.effects;
-    out.uninherited_point = state.uninherited_point;
-    out.inherited_point = state.inherited_point;
-    out.flags = state.flags;
-    const double time = finite_time(object.time);
-    out.end_time = time;
-    out.slide_duration = 0;
-    out.slide_length = 0;
-    out.slides = 0;
-    out.tick_count = 0;
-
-    switch (kind_of(object.type)) {
-        case object_kind::slider: {
-            const slider* s = nullptr;
-            const slider_check check = check_slider(r, object, s);
-            if (check == slider_check::no_record) {
-                out.flags |= QUARN_TIMING_BAD_SLIDER;
-                return;
-            }
-            bool clamped = false;
-            double length = declared_length_of(s->length, clamped);
-            if (check == slider_check::outside) {
-                out.flags |= QUARN_TIMING_BAD_SLIDER;  // its declared length still times it
-            } else if (length <= 0) {
-                out.flags |= QUARN_TIMING_CURVE_LENGTH;
-                length = draw_slider_path(r, object, *s, QUARN_DEFAULT_TOLERANCE, nullptr, 0, work, work_bytes).length;
-            }
-            if (rules.replaced) out.flags |= QUARN_TIMING_DIFFICULTY_REPLACED;
-            const int32_t slides = s->repeat_count > 1 ? s->repeat_count : 1;
-            const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
-            const double duration = length / pixels_per_beat * state.beat_length;
-            out.slides = slides;
-            out.slide_length = length;
-            out.slide_duration = duration;
-            out.end_time = time + static_cast<double>(slides) * duration;
-            out.tick_count = ticks_of(length / (pixels_per_beat / rules.tick_rate));
-            return;
-        }
-        case object_kind::spinner:
-        case object_kind::hold: {
-            const double end = finite_time(object.end_time);
-            if (end > time) out.end_time = end;
-            return;
-        }
-        case object_kind::circle:
-        case object_kind::none:
-            return;
-    }
+double curve_length_of(const record_view& r, const hit_object& object, const slider& s, void* work,
+                       uint64_t work_bytes) {
+    return draw_slider_path(r, object, s, QUARN_DEFAULT_TOLERANCE, nullptr, 0, work, work_bytes).length;
 }
 
 uint64_t object_scratch_bytes(const record_view& r) {
+    // Only a slider without a declared length is drawn, and only one of more
+    // points than the local buffer serves needs work storage: most records
+    // have none, which a look at the sliders alone shows.
+    bool any = false;
+    for (uint32_t i = 0; i < r.slider_count && !any; ++i)
+        any = !(r.sliders[i].length > 0) && uint64_t{r.sliders[i].point_count} + 1 > small_path_points;
+    if (!any) return 0;
     uint64_t most = 0;
     for (uint32_t i = 0; i < r.object_count; ++i) {
+        // Sliders that declare their length (nearly all) need no path.
         const hit_object& o = r.objects[i];
-        if (kind_of(o.type) != object_kind::slider) continue;
+        if (o.slider_index < 0 || static_cast<uint32_t>(o.slider_index) >= r.slider_count) continue;
+        if (r.sliders[o.slider_index].length > 0 || kind_of(o.type) != object_kind::slider) continue;
         const slider* s = nullptr;
         if (check_slider(r, o, s) != slider_check::ok) continue;
-        bool clamped = false;
-        if (declared_length_of(s->length, clamped) > 0) continue;
         const uint64_t need = path_work_bytes(r, o, *s);
         if (need > most) most = need;
     }
