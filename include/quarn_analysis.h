@@ -142,13 +142,16 @@ typedef struct quarn_timing_state {
  *   slide_length   = the declared length (limited to 2^24 px), or, when that
  *                    is 0 or less, the length of the slider's path at the
  *                    default tolerance
- *   slide_duration = slide_length / (slider_multiplier x 100 x velocity)
- *                    x beat_length
+ *   slide_duration = slide_length x beat_length / (slider_multiplier x 100
+ *                    x velocity), evaluated as slide_length x (beat_length /
+ *                    (slider_multiplier x 100 x velocity))
  *   end_time       = time + slides x slide_duration
  *   tick_count     = ticks inside one slide, one every
  *                    slider_multiplier x 100 x velocity / slider_tick_rate px
- *                    from its start; a tick within 1/1024 of that distance
- *                    of the slide's end is not counted
+ *                    from its start: ceil(r - 1/1024) - 1 for
+ *                    r = slide_length x (slider_tick_rate / (slider_multiplier
+ *                    x 100 x velocity)), so that a tick within 1/1024 of that
+ *                    distance of the slide's end is not counted
  * Circles and objects of no kind: end_time = time. Spinners and holds:
  * end_time = the later of time and the record's end_time. Those have
  * slides 0 and the other slider fields 0. Objects are classified by their

@@ -58,14 +58,14 @@ TEST(AnalysisStatistics, DrainTimeLeavesOutTheBreaks) {
     m.add_timing(0, 500, true);
     m.add_object(QUARN_HIT_SPINNER, 5000, 256, 192, 9000);
     m.add_object(QUARN_HIT_CIRCLE, 1000);
-    m.add_slider(20000, {0, 0}, 'L', {{100, 0}}, 100);  // 100 / 140 x 500 ms
+    m.add_slider(20000, {0, 0}, 'L', {{100, 0}}, 100);  // 100 x 500 / 140 ms
     m.add_object(QUARN_HIT_HOLD, 3000, 0, 0, 4000);
     m.add_object(QUARN_HIT_NEW_COMBO, 2000);  // no kind bit
     const double nan = std::numeric_limits<double>::quiet_NaN();
     m.breaks = {{12000, 16000}, {0, 500}, {19000, 25000}, {10000, 15000}, {nan, nan}, {11000, 11500}};
     const quarn_map_statistics s = statistics_of(m.bind());
 
-    const double last = 20000 + 100.0 / 140 * 500;
+    const double last = 20000 + 100 * (500 / 140.0);
     EXPECT_EQ(s.first_object_time, 1000);
     EXPECT_EQ(s.last_object_end, last);
     EXPECT_DOUBLE_EQ(s.break_time, 6000 + (last - 19000));
@@ -90,7 +90,7 @@ TEST(AnalysisStatistics, SummarisesAParsedFile) {
     EXPECT_EQ(s.bpm_min, bpm);
     EXPECT_EQ(s.bpm_max, bpm);
     EXPECT_EQ(s.bpm_main, bpm);
-    EXPECT_EQ(s.last_object_end, 8134 + 200 / (1.6 * 100) * 378.151260504202);
+    EXPECT_EQ(s.last_object_end, 8134 + 200 * (378.151260504202 / (1.6 * 100)));
     EXPECT_EQ(s.drain_time, s.last_object_end - 1520);
     EXPECT_EQ(s.break_time, 0);
     EXPECT_EQ(s.circle_count, 2u);

@@ -230,7 +230,7 @@ TEST(AnalysisTiming, TimesTheSlidersOfAFile) {
     };
     for (const slider_expectation& e : {slider_expectation{1, 140, 1, 1, 1}, {2, 100, 1, 2, 1}, {4, 250, 2, 3, 1}}) {
         const quarn_object_timing& s = t[e.object];
-        const double duration = e.length / (1.6 * 100 * e.velocity) * beat;
+        const double duration = e.length * (beat / (1.6 * 100 * e.velocity));
         EXPECT_EQ(s.velocity, e.velocity);
         EXPECT_EQ(s.slide_length, e.length);
         EXPECT_EQ(s.slide_duration, duration);
@@ -251,18 +251,18 @@ TEST(AnalysisTiming, SliderTimingIsFiniteForAnyRecord) {
         const char* name;
         double multiplier, tick_rate, length;
         int32_t repeats;
-        double expected_duration;  // with a beat of 600 ms and velocity 1
+        double expected_duration;  // with a beat of 600 ms and velocity 1: length x 600 / (multiplier x 100)
         uint32_t ticks;
         uint32_t flags;
     };
     const std::vector<slider_case> cases = {
         {"two tick distances exactly", 1, 2, 100, 1, 600, 1, 0},
-        {"a hair over two tick distances", 1, 2, 100.04, 1, 100.04 / 100 * 600, 1, 0},
-        {"clearly over two tick distances", 1, 2, 100.1, 1, 100.1 / 100 * 600, 2, 0},
-        {"under one tick distance", 1, 2, 49, 1, 49.0 / 100 * 600, 0, 0},
-        {"no multiplier", 0, 1, 40, 1, 40 / 40.0 * 600, 0, QUARN_TIMING_DIFFICULTY_REPLACED},
-        {"NaN multiplier and tick rate", nan, nan, 140, 1, 600, 0, QUARN_TIMING_DIFFICULTY_REPLACED},
-        {"infinite length", 1, 1, inf, 1, 16777216.0 / 100 * 600, 167772, 0},
+        {"a hair over two tick distances", 1, 2, 100.04, 1, 100.04 * 6, 1, 0},
+        {"clearly over two tick distances", 1, 2, 100.1, 1, 100.1 * 6, 2, 0},
+        {"under one tick distance", 1, 2, 49, 1, 49 * 6, 0, 0},
+        {"no multiplier", 0, 1, 40, 1, 40 * (600 / (0.4 * 100)), 0, QUARN_TIMING_DIFFICULTY_REPLACED},
+        {"NaN multiplier and tick rate", nan, nan, 140, 1, 140 * (600 / (1.4 * 100)), 0, QUARN_TIMING_DIFFICULTY_REPLACED},
+        {"infinite length", 1, 1, inf, 1, 16777216.0 * 6, 167772, 0},
         {"no repeats", 1, 1, 100, -3, 600, 0, 0},
         {"most repeats", 1, 1, 100, std::numeric_limits<int32_t>::max(), 600, 0, 0},
     };
@@ -301,10 +301,10 @@ TEST(AnalysisTiming, SlidersWithoutADeclaredLengthOrARecord) {
     EXPECT_EQ(t[curve].slide_length, info.curve_length);
     EXPECT_NEAR(t[curve].slide_length, std::acos(-1.0) * 50, 0.5);
     EXPECT_EQ(t[curve].flags, QUARN_TIMING_CURVE_LENGTH);
-    EXPECT_EQ(t[curve].end_time, 100 + info.curve_length / 140 * 500);
+    EXPECT_EQ(t[curve].end_time, 100 + info.curve_length * (500 / 140.0));
 
     EXPECT_EQ(t[outside].flags, QUARN_TIMING_BAD_SLIDER);
-    EXPECT_EQ(t[outside].end_time, 200 + 70.0 / 140 * 500);
+    EXPECT_EQ(t[outside].end_time, 200 + 70 * (500 / 140.0));
     EXPECT_EQ(t[missing].flags, QUARN_TIMING_BAD_SLIDER);
     EXPECT_EQ(t[missing].end_time, 300);
     EXPECT_EQ(t[missing].slides, 0);

@@ -94,18 +94,20 @@ int32_t view_record(const beatmap* map, record_view& view);
 // The slider record of an object, when its index and every index inside the
 // slider stay within the counts.
 enum class slider_check { ok, no_record, outside };
+inline bool slider_ranges_within(const record_view& r, const slider& s) {
+    if (uint64_t{s.first_point} + s.point_count > r.point_count) return false;
+    if (uint64_t{s.first_segment} + s.segment_count > r.segment_count) return false;
+    for (uint32_t k = 0; k < s.segment_count; ++k) {
+        const slider_segment& g = r.segments[uint64_t{s.first_segment} + k];
+        if (uint64_t{g.first_point} + g.point_count > s.point_count) return false;
+    }
+    return true;
+}
 inline slider_check check_slider(const record_view& r, const hit_object& object, const slider*& out) {
     if (object.slider_index < 0 || static_cast<uint32_t>(object.slider_index) >= r.slider_count)
         return slider_check::no_record;
-    const slider& s = r.sliders[object.slider_index];
-    out = &s;
-    if (uint64_t{s.first_point} + s.point_count > r.point_count) return slider_check::outside;
-    if (uint64_t{s.first_segment} + s.segment_count > r.segment_count) return slider_check::outside;
-    for (uint32_t k = 0; k < s.segment_count; ++k) {
-        const slider_segment& g = r.segments[uint64_t{s.first_segment} + k];
-        if (uint64_t{g.first_point} + g.point_count > s.point_count) return slider_check::outside;
-    }
-    return slider_check::ok;
+    out = &r.sliders[object.slider_index];
+    return slider_ranges_within(r, *out) ? slider_check::ok : slider_check::outside;
 }
 
 // ---- work storage ---------------------------------------------------------------

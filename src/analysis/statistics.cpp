@@ -48,13 +48,13 @@ extern "C" int32_t quarn_map_statistics_of(const beatmap* map, void* work, uint3
     if (const int32_t status = check_work(work, work_bytes, need); status != ok) return status;
 
     work_area area(work, work_bytes);
+    const slider_rules rules = slider_rules_of(*map);
     timing_index index;
-    index.build(r, area);
+    index.build(r, rules, area);
     void* scratch = area.rest();
     const uint64_t scratch_bytes = area.left();
 
     quarn_map_statistics s{};
-    const slider_rules rules = slider_rules_of(*map);
     double first = 0, last = 0;
     for (uint32_t i = 0; i < r.object_count; ++i) {
         const hit_object& o = r.objects[i];
@@ -90,7 +90,7 @@ extern "C" int32_t quarn_map_statistics_of(const beatmap* map, void* work, uint3
         s.flags |= QUARN_STATISTICS_NO_UNINHERITED;
         s.bpm_min = s.bpm_max = s.bpm_main = 60.0;
     } else if (!(high > low)) {
-        s.bpm_min = s.bpm_max = s.bpm_main = 60000.0 / index.at(low).beat_length;
+        s.bpm_min = s.bpm_max = s.bpm_main = 60000.0 / index.at(low).state.beat_length;
     } else {
         auto* sections = static_cast<section*>(scratch);
         uint32_t count = 0;
@@ -111,7 +111,7 @@ extern "C" int32_t quarn_map_statistics_of(const beatmap* map, void* work, uint3
             open = k;
         }
         close(forever);  // and the last one everything after it
-        if (count == 0) sections[count++] = {index.at(low).beat_length, 0.0, 0, 0};
+        if (count == 0) sections[count++] = {index.at(low).state.beat_length, 0.0, 0, 0};
 
         double lowest = sections[0].beat_length, highest = lowest;
         for (uint32_t i = 1; i < count; ++i) {

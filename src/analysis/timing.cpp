@@ -80,7 +80,7 @@ quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t
     return s;
 }
 
-void timing_index::build(const record_view& r, work_area& area) {
+void timing_index::build(const record_view& r, const slider_rules& rules, work_area& area) {
     const uint32_t n = r.timing_count;
     const timing_point* tp = r.timing;
     auto* entries = static_cast<timing_entry*>(area.take(sizeof(timing_entry) * (uint64_t{n} + 1)));
@@ -106,8 +106,12 @@ void timing_index::build(const record_view& r, work_area& area) {
 
     // The state after each point, carried forward from the one before: the
     // same choice of points as state_from makes, without redoing it.
+    auto entry = [&rules](double time, const quarn_timing_state& state) {
+        const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
+        return timing_entry{time, state, state.beat_length / pixels_per_beat, rules.tick_rate / pixels_per_beat};
+    };
     quarn_timing_state state = state_from(tp, first, first_uninherited, -1, -1, -1);
-    entries[0] = {0.0, state};
+    entries[0] = entry(0.0, state);
     constexpr uint32_t before_any = QUARN_TIMING_BEFORE_FIRST_POINT;
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t i = order[k];
@@ -130,7 +134,7 @@ void timing_index::build(const record_view& r, work_area& area) {
         state.sample_index = p.sample_index;
         state.volume = p.volume;
         state.effects = p.effects;
-        entries[k + 1] = {finite_time(p.time), state};
+        entries[k + 1] = entry(finite_time(p.time), state);
     }
     entries_ = entries;
     order_ = order;
@@ -156,8 +160,16 @@ slider_rules slider_rules_of(const beatmap& map) {
     return rules;
 }
 
-double curve_length_of(const record_view& r, const hit_object& object, const slider& s, void* work,
-                       uint64_t work_bytes) {
+double unusual_slider_length(const record_view& r, const hit_object& object, const slider& s, void* work,
+                             uint64_t work_bytes, uint32_t& flags) {
+    bool clamped = false;
+    const double declared = declared_length_of(s.length, clamped);
+    if (!slider_ranges_within(r, s)) {
+        flags |= QUARN_TIMING_BAD_SLIDER;  // its declared length still times it
+        return declared;
+    }
+    if (declared > 0) return declared;
+    flags |= QUARN_TIMING_CURVE_LENGTH;
     return draw_slider_path(r, object, s, QUARN_DEFAULT_TOLERANCE, nullptr, 0, work, work_bytes).length;
 }
 
@@ -232,9 +244,9 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
     if (const int32_t status = check_work(work, work_bytes, index_bytes + scratch_bytes); status != ok) return status;
 
     work_area area(work, work_bytes);
-    timing_index index;
-    index.build(r, area);
     const slider_rules rules = slider_rules_of(*map);
+    timing_index index;
+    index.build(r, rules, area);
     for (uint32_t i = 0; i < n; ++i) {
         const hit_object& o = r.objects[i];
         time_object(r, o, index.at(finite_time(o.time)), rules, area.rest(), area.left(), out[i]);

@@ -17,9 +17,22 @@
 
 namespace quarn::analysis {
 
+// The record's slider_multiplier and slider_tick_rate as sliders use them.
+struct slider_rules {
+    double multiplier;
+    double tick_rate;
+    bool replaced;
+};
+slider_rules slider_rules_of(const beatmap& map);
+
 struct timing_entry {
     double time;  // of the point this entry follows (unused for entry 0)
     quarn_timing_state state;
+    // What sliders need of the state, worked out once per point rather than
+    // once per object: beat_length / (multiplier x 100 x velocity) and
+    // tick_rate / (multiplier x 100 x velocity).
+    double ms_per_pixel;
+    double ticks_per_pixel;
 };
 
 class timing_index {
@@ -30,10 +43,10 @@ public:
     }
 
     // Builds the index in `area`, which must hold bytes(r.timing_count).
-    void build(const record_view& r, work_area& area);
+    void build(const record_view& r, const slider_rules& rules, work_area& area);
 
-    // The state at `time` (already finite).
-    const quarn_timing_state& at(double time) {
+    // The entry in force at `time` (already finite).
+    const timing_entry& at(double time) {
         uint32_t k = cursor_;
         if (k > 0 && entries_[k].time > time) {
             k = search(time);
@@ -47,7 +60,7 @@ public:
             }
         }
         cursor_ = k;
-        return entries_[k].state;
+        return entries_[k];
     }
 
     // The points in the order they apply: entry(k + 1) is the state after
@@ -72,81 +85,64 @@ private:
 quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t first_uninherited, int64_t latest,
                               int64_t latest_uninherited, int64_t velocity_point);
 
-// The record's slider_multiplier and slider_tick_rate as sliders use them.
-struct slider_rules {
-    double multiplier;
-    double tick_rate;
-    bool replaced;
-};
-slider_rules slider_rules_of(const beatmap& map);
-
-// The length of a slider's path at the default tolerance, for a slider
-// without a declared length.
-double curve_length_of(const record_view& r, const hit_object& object, const slider& s, void* work,
-                       uint64_t work_bytes);
-
-// Ticks inside one slide of `ratio` tick distances; one within 1/1024 of a
-// tick distance of the end does not count.
+// Ticks inside one slide of `ratio` tick distances, ceil(ratio - 1/1024) - 1
+// within 0 .. 2^31 - 1 (a tick within 1/1024 of a tick distance of the end
+// does not count), without branches.
 inline uint32_t ticks_of(double ratio) {
-    const double x = ratio - 1.0 / 1024.0;
-    if (!(x > 0)) return 0;
-    if (x > 2147483647.0) return 2147483647u;
-    int64_t whole = static_cast<int64_t>(x);      // x - 1 < whole <= x
-    if (static_cast<double>(whole) < x) ++whole;  // ceil(x)
-    return static_cast<uint32_t>(whole - 1);
+    double x = ratio - 1.0 / 1024.0;
+    x = x > 0 ? x : 0.0;
+    x = x < 2147483648.0 ? x : 2147483648.0;
+    int64_t whole = static_cast<int64_t>(x);  // x - 1 < whole <= x
+    whole += static_cast<double>(whole) < x;  // ceil(x)
+    return whole > 0 ? static_cast<uint32_t>(whole - 1) : 0u;
 }
 
+// What time_object does for the rare sliders: one whose record points outside
+// the counts (timed by its declared length, flagged), one without a declared
+// length (timed by its path's length) or one beyond the length limit.
+double unusual_slider_length(const record_view& r, const hit_object& object, const slider& s, void* work,
+                             uint64_t work_bytes, uint32_t& flags);
+
 // The timing of one object, given the state in force at its time. `work`
-// serves the path of a slider without a declared length. Inline: it runs
-// once per object in the timing and statistics passes.
-inline void time_object(const record_view& r, const hit_object& object, const quarn_timing_state& state,
+// serves the path of a slider without a declared length. Inline, and without
+// branches on the object's kind, which changes unpredictably from object to
+// object: every object goes through the slider formulas, with a slider of
+// length 0 and no slides when it is none.
+inline void time_object(const record_view& r, const hit_object& object, const timing_entry& entry,
                         const slider_rules& rules, void* work, uint64_t work_bytes, quarn_object_timing& out) {
+    const quarn_timing_state& state = entry.state;
     static_assert(offsetof(quarn_object_timing, flags) == offsetof(quarn_timing_state, flags));
     std::memcpy(&out, &state, sizeof state);  // the object's timing begins with the state
     const double time = finite_time(object.time);
-    out.end_time = time;
-    out.slide_duration = 0;
-    out.slide_length = 0;
-    out.slides = 0;
-    out.tick_count = 0;
+    const uint32_t type = object.type;
+    const bool slider_kind = (type & (QUARN_HIT_CIRCLE | QUARN_HIT_SLIDER)) == QUARN_HIT_SLIDER;
+    const bool ends_later = ((type & (QUARN_HIT_CIRCLE | QUARN_HIT_SLIDER)) == 0) &
+                            ((type & (QUARN_HIT_SPINNER | QUARN_HIT_HOLD)) != 0);
+    const bool linked = slider_kind & (static_cast<uint32_t>(object.slider_index) < r.slider_count);
+    static constexpr slider no_slider{};
+    const slider& s = linked ? r.sliders[object.slider_index] : no_slider;
 
-    switch (kind_of(object.type)) {
-        case object_kind::slider: {
-            const slider* s = nullptr;
-            const slider_check check = check_slider(r, object, s);
-            if (check == slider_check::no_record) {
-                out.flags |= QUARN_TIMING_BAD_SLIDER;
-                return;
-            }
-            bool clamped = false;
-            double length = declared_length_of(s->length, clamped);
-            if (check == slider_check::outside) {
-                out.flags |= QUARN_TIMING_BAD_SLIDER;  // its declared length still times it
-            } else if (length <= 0) {
-                out.flags |= QUARN_TIMING_CURVE_LENGTH;
-                length = curve_length_of(r, object, *s, work, work_bytes);
-            }
-            if (rules.replaced) out.flags |= QUARN_TIMING_DIFFICULTY_REPLACED;
-            const int32_t slides = s->repeat_count > 1 ? s->repeat_count : 1;
-            const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
-            const double duration = length / pixels_per_beat * state.beat_length;
-            out.slides = slides;
-            out.slide_length = length;
-            out.slide_duration = duration;
-            out.end_time = time + static_cast<double>(slides) * duration;
-            out.tick_count = ticks_of(length * rules.tick_rate / pixels_per_beat);
-            return;
-        }
-        case object_kind::spinner:
-        case object_kind::hold: {
-            const double end = finite_time(object.end_time);
-            if (end > time) out.end_time = end;
-            return;
-        }
-        case object_kind::circle:
-        case object_kind::none:
-            return;
-    }
+    uint32_t flags = state.flags;
+    double length = s.length;
+    // Bitwise rather than short-circuit operators: no branch on the kind.
+    const bool usual = (length > 0) & (length <= length_limit) & slider_ranges_within(r, s);
+    if (linked & !usual) [[unlikely]]
+        length = unusual_slider_length(r, object, s, work, work_bytes, flags);
+    flags |= (slider_kind & !linked) ? QUARN_TIMING_BAD_SLIDER : 0u;
+    flags |= (linked & rules.replaced) ? QUARN_TIMING_DIFFICULTY_REPLACED : 0u;
+
+    const int32_t slides = linked ? (s.repeat_count > 1 ? s.repeat_count : 1) : 0;
+    const double duration = length * entry.ms_per_pixel;
+    const double end = finite_time(object.end_time);
+    double end_time = linked ? time + static_cast<double>(slides) * duration : time;
+    end_time = (ends_later & (end > time)) ? end : end_time;
+
+    out.flags = flags;
+    out.end_time = end_time;
+    out.slide_duration = duration;
+    out.slide_length = length;
+    out.slides = slides;
+    out.tick_count = ticks_of(length * entry.ticks_per_pixel);
 }
 
 // Work bytes that time_object needs for the record's sliders.
