@@ -230,11 +230,14 @@ inline void hostile_record(owned_record& rec, uint64_t seed) {
                 rec.objects.push_back(o);
                 break;
             }
-            case 10:  // an uninherited point with a hostile beat length at a random place
-                rec.timing.insert(rec.timing.begin() + static_cast<ptrdiff_t>(r.below(rec.timing.size() + 1)),
-                                  timing_point{r.pick(hostile_doubles), r.pick(hostile_doubles), 0, 0, 0, 100,
-                                               r.chance(50), 0});
+            case 10: {  // a point with hostile values at a random place
+                // (drawn one statement at a time: the order in which a call's
+                // arguments are evaluated differs between compilers)
+                const timing_point p{r.pick(hostile_doubles), r.pick(hostile_doubles), 0, 0, 0, 100, r.chance(50), 0};
+                const ptrdiff_t at = static_cast<ptrdiff_t>(r.below(rec.timing.size() + 1));
+                rec.timing.insert(rec.timing.begin() + at, p);
                 break;
+            }
             default:  // objects out of time order
                 if (rec.objects.size() > 1) std::swap(any_of(rec.objects, r), any_of(rec.objects, r));
                 break;

@@ -7,8 +7,9 @@
 //
 // Only +, -, *, / and sqrt are used, all correctly rounded on every target, and
 // nothing here is contracted into fused multiply-adds, so every build draws
-// the same bits. No trigonometry: an arc is halved with the perpendicular of
-// its chord.
+// the same bits. No trigonometry: an arc's points come from turning a vector
+// by the angle of one part, whose cosine and sine follow from the part's chord
+// and sagitta.
 #include "analysis/slider_path.h"
 
 #include <bit>
@@ -360,14 +361,18 @@ private:
         const double ab2 = abx * abx + aby * aby;
         bool inside = ab2 > 0;
         double largest = 0;  // the largest squared cross product
+        const double limit = tolerance2_ * ab2;
+        const double weight2 = inner_weight * inner_weight;
         for (uint32_t i = 1; i + 1 < n; ++i) {
             const double dx = q[i].x - a.x, dy = q[i].y - a.y;
             const double along = dx * abx + dy * aby;
             const double across = dx * aby - dy * abx;
             if (!(along >= 0 && along <= ab2)) inside = false;
             if (across * across > largest) largest = across * across;
+            // A point this far off the chord's line fails the other test too.
+            if (largest * weight2 > limit) return false;
         }
-        if (inside) return largest * (inner_weight * inner_weight) <= tolerance2_ * ab2;
+        if (inside) return largest * weight2 <= limit;
         for (uint32_t i = 1; i + 1 < n; ++i) {
             double dx = q[i].x - a.x, dy = q[i].y - a.y;
             if (ab2 > 0) {
