@@ -284,6 +284,21 @@ pass_fn timing_pass(std::shared_ptr<parsed_corpus> p) {
     };
 }
 
+// The sliders of the corpus by the shape of their path, for the cost of each.
+enum class path_kind { lines, arc, catmull, bezier_short, bezier_long, count };
+constexpr const char* path_kind_name[] = {"lines (L)", "arcs (P)", "Catmull-Rom (C)",
+                                          "Bezier, 1-4 control points", "Bezier, 5-12 control points"};
+
+path_kind kind_of_path(const slider& s) {
+    switch (s.curve_type) {
+        case 'L': return path_kind::lines;
+        case 'P': return path_kind::arc;
+        case 'C': return path_kind::catmull;
+        default: return s.point_count <= 4 ? path_kind::bezier_short : path_kind::bezier_long;
+    }
+}
+
+// Every slider's path.
 pass_fn path_pass(std::shared_ptr<parsed_corpus> p) {
     auto points = std::make_shared<std::vector<quarn_path_point>>(path_capacity);
     return [p, points] {
@@ -299,6 +314,32 @@ pass_fn path_pass(std::shared_ptr<parsed_corpus> p) {
         }
         return n;
     };
+}
+
+// The paths of one kind of slider, listed beforehand as (file, object).
+pass_fn path_pass(std::shared_ptr<parsed_corpus> p, std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>> list) {
+    auto points = std::make_shared<std::vector<quarn_path_point>>(path_capacity);
+    return [p, points, list] {
+        uint64_t n = 0;
+        for (const auto& [file, object] : *list) {
+            parsed_file& f = *p->files[file];
+            n += static_cast<uint64_t>(quarn_slider_path(&f.map, object, QUARN_DEFAULT_TOLERANCE, points->data(),
+                                                         path_capacity, f.work.data(),
+                                                         static_cast<uint32_t>(f.work.size() * 8), nullptr));
+        }
+        return n;
+    };
+}
+
+std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>> sliders_of_kind(const parsed_corpus& p, path_kind kind) {
+    auto list = std::make_shared<std::vector<std::pair<uint32_t, uint32_t>>>();
+    for (uint32_t i = 0; i < p.files.size(); ++i) {
+        const parsed_file& f = *p.files[i];
+        for (uint32_t k = 0; k < f.map.hit_objects.count; ++k)
+            if (f.hits[k].slider_index >= 0 && kind_of_path(f.sliders[f.hits[k].slider_index]) == kind)
+                list->emplace_back(i, k);
+    }
+    return list;
 }
 
 pass_fn statistics_pass(std::shared_ptr<parsed_corpus> p) {
@@ -490,6 +531,14 @@ int main(int argc, char** argv) {
     add("analysis: object timings", realistic, timing_pass(analysed), true);
     add("analysis: every slider's path", realistic, path_pass(analysed), true);
     add("analysis: statistics", realistic, statistics_pass(analysed), true);
+    constexpr size_t path_kinds = static_cast<size_t>(path_kind::count);
+    uint64_t kind_sliders[path_kinds], kind_points[path_kinds];
+    for (size_t k = 0; k < path_kinds; ++k) {
+        const auto list = sliders_of_kind(*analysed, static_cast<path_kind>(k));
+        kind_sliders[k] = list->size();
+        kind_points[k] = path_pass(analysed, list)();
+        add(std::string("analysis: paths, ") + path_kind_name[k], realistic, path_pass(analysed, list), true);
+    }
 
     std::fprintf(stderr, "measuring: %d repetitions of %zu measurements...\n", opt.reps, ms.size());
     for (auto& m : ms) m.pass();  // warm-up
@@ -553,6 +602,17 @@ int main(int argc, char** argv) {
     const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
     std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
                 statistics_seconds * 1e9 / static_cast<double>(analysed->objects));
+
+    std::printf("\n| paths by shape (realistic corpus) | sliders | points per slider | per slider | per point | "
+                "share of the time |\n|---|---:|---:|---:|---:|---:|\n");
+    for (size_t k = 0; k < path_kinds; ++k) {
+        const double seconds =
+            median(find(std::string("analysis: paths, ") + path_kind_name[k], "realistic").seconds);
+        const double sliders = static_cast<double>(kind_sliders[k]);
+        std::printf("| %s | %.0f | %.1f | %.0f ns | %.1f ns | %.0f%% |\n", path_kind_name[k], sliders,
+                    static_cast<double>(kind_points[k]) / sliders, seconds * 1e9 / sliders,
+                    seconds * 1e9 / static_cast<double>(kind_points[k]), 100 * seconds / path_seconds);
+    }
 
     std::printf("\n| target | measured | goal | |\n|---|---:|---:|---|\n");
     std::printf("| full parse / plain parser (realistic) | %.2fx | >= 6x | %s |\n", full_vs_plain,
