@@ -20,7 +20,7 @@ namespace ref = quarn::test::reference;
 struct curve_case {
     std::string name;
     point_xy head;
-    std::vector<segment_spec> segments;
+    std::vector<segment_def> segments;
     bool records = false;  // segment records, as in version 128 files
 };
 
@@ -66,7 +66,7 @@ uint32_t add_case(analysis_map& m, const curve_case& c, double length, int32_t r
 ref::polyline reference_curve(const curve_case& c) {
     ref::polyline out{{c.head.x, c.head.y}};
     for (size_t k = 0; k < c.segments.size(); ++k) {
-        const segment_spec& s = c.segments[k];
+        const segment_def& s = c.segments[k];
         std::vector<ref::pt> pts;
         if (k == 0) pts.push_back({c.head.x, c.head.y});
         for (const point_xy& p : s.points) pts.push_back({p.x, p.y});
@@ -252,7 +252,7 @@ TEST(AnalysisPath, DegenerateInputGivesTheDocumentedPath) {
     struct degenerate {
         const char* name;
         point_xy head;
-        std::vector<segment_spec> segments;
+        std::vector<segment_def> segments;
         double length;
         bool records;
         std::vector<point_xy> expected;  // the path's points

@@ -21,7 +21,7 @@ struct point_xy {
     float x, y;
 };
 
-struct segment_spec {
+struct segment_def {
     char curve;
     std::vector<point_xy> points;  // the first segment's points exclude the head
     uint32_t degree = 0;           // 0: none written
@@ -112,32 +112,32 @@ public:
     // first segment's points follow the head; each later segment's points
     // begin with the previous one's last point (shared, as the parser stores
     // it). Without `records` the points are stored as one segment.
-    uint32_t add_segmented_slider(double time, point_xy head, const std::vector<segment_spec>& specs, double length,
+    uint32_t add_segmented_slider(double time, point_xy head, const std::vector<segment_def>& defs, double length,
                                   int32_t repeats = 1, bool records = true) {
         slider s{};
         s.first_point = static_cast<uint32_t>(points.size());
         s.first_segment = static_cast<uint32_t>(segments.size());
-        s.curve_type = static_cast<uint8_t>(specs.empty() ? 'B' : specs[0].curve);
+        s.curve_type = static_cast<uint8_t>(defs.empty() ? 'B' : defs[0].curve);
         s.repeat_count = repeats;
         s.length = length;
         uint32_t relative = 0;
-        for (size_t k = 0; k < specs.size(); ++k) {
-            const segment_spec& spec = specs[k];
+        for (size_t k = 0; k < defs.size(); ++k) {
+            const segment_def& def = defs[k];
             slider_segment g{};
-            g.curve_type = static_cast<uint8_t>(spec.curve);
-            g.degree = spec.degree;
-            g.has_degree = spec.degree != 0;
+            g.curve_type = static_cast<uint8_t>(def.curve);
+            g.degree = def.degree;
+            g.has_degree = def.degree != 0;
             // A later segment's first point is the previous one's last,
             // stored once.
-            const size_t shared = k > 0 && !spec.points.empty() ? 1 : 0;
+            const size_t shared = k > 0 && !def.points.empty() ? 1 : 0;
             g.first_point = relative - static_cast<uint32_t>(shared);
-            for (size_t i = shared; i < spec.points.size(); ++i) points.push_back({spec.points[i].x, spec.points[i].y});
-            relative += static_cast<uint32_t>(spec.points.size() - shared);
+            for (size_t i = shared; i < def.points.size(); ++i) points.push_back({def.points[i].x, def.points[i].y});
+            relative += static_cast<uint32_t>(def.points.size() - shared);
             g.point_count = relative - g.first_point;
             if (records) segments.push_back(g);
         }
         s.point_count = relative;
-        s.segment_count = records ? static_cast<uint32_t>(specs.size()) : 0;
+        s.segment_count = records ? static_cast<uint32_t>(defs.size()) : 0;
         sliders.push_back(s);
         const uint32_t i = add_object(QUARN_HIT_SLIDER, time, head.x, head.y);
         objects[i].slider_index = static_cast<int32_t>(sliders.size() - 1);
