@@ -8,6 +8,11 @@
 //                     loaded through their descriptor, with all sections, with
 //                     "[General]" and "[Metadata]" only, and with everything
 //                     but "[Events]"
+//   analysis          the companion library (linked) on records parsed before
+//                     timing starts: the timing of every object
+//                     (quarn_object_timings), every slider's path at the
+//                     default tolerance (quarn_slider_path, one call per
+//                     slider into storage with room to spare), the statistics
 //
 // Each measurement runs its contender over a whole corpus, pass after pass
 // until a minimum time has gone by; repetitions are interleaved across the
@@ -39,6 +44,7 @@
 #include "bench/engine_loader.h"
 #include "bench/newline_count.h"
 #include "bench/plain_parser.h"
+#include "quarn_analysis.h"
 #include "quarn_engine.h"
 
 namespace {
@@ -208,6 +214,144 @@ pass_fn library_pass(const engine& e, const prepared_corpus& c, uint32_t flags) 
             beatmap map = arrays->fresh_map();
             e.parse(f.data(), f.size, &map, flags);
             n += map.hit_objects.count + map.timing_points.count + map.title.length;
+        }
+        return n;
+    };
+}
+
+// ---- the companion library --------------------------------------------------------
+
+// Every file of a corpus parsed once, its record kept with its arrays and the
+// work storage the analysis functions ask for.
+struct parsed_file {
+    std::vector<timing_point> timing;
+    std::vector<hit_object> hits;
+    std::vector<slider> sliders;
+    std::vector<slider_segment> segments;
+    std::vector<control_point> points;
+    std::vector<break_period> breaks = std::vector<break_period>(64);
+    std::vector<uint64_t> work;
+    beatmap map{};
+};
+
+struct parsed_corpus {
+    std::vector<std::unique_ptr<parsed_file>> files;
+    size_t objects = 0, sliders = 0, path_points = 0;
+};
+
+parsed_corpus parse_for_analysis(const engine& e, const prepared_corpus& c) {
+    parsed_corpus p;
+    for (const auto& f : c.files) {
+        auto file = std::make_unique<parsed_file>();
+        const size_t lines = count_newlines(f.data(), f.size) + 1;
+        file->timing.resize(lines);
+        file->hits.resize(lines);
+        file->sliders.resize(lines);
+        file->segments.resize(f.size / 8 + 1);
+        file->points.resize(f.size / 4 + 1);
+        beatmap& m = file->map;
+        m.format_version = 14;
+        m.timing_points = {file->timing.data(), file->timing.size()};
+        m.hit_objects = {file->hits.data(), file->hits.size()};
+        m.sliders = {file->sliders.data(), file->sliders.size()};
+        m.slider_segments = {file->segments.data(), file->segments.size()};
+        m.control_points = {file->points.data(), file->points.size()};
+        m.breaks = {file->breaks.data(), file->breaks.size()};
+        e.parse(f.data(), f.size, &m, QUARN_PARSE_ALL);
+        const int32_t work = quarn_analysis_work_size(&m);
+        if (work < 0) {
+            std::fprintf(stderr, "error: quarn_analysis_work_size: %s\n", quarn_analysis_error_text(work));
+            std::exit(1);
+        }
+        file->work.resize(static_cast<size_t>(work) / 8 + 1);
+        p.objects += m.hit_objects.count;
+        for (uint64_t i = 0; i < m.hit_objects.count; ++i) p.sliders += file->hits[i].slider_index >= 0;
+        p.files.push_back(std::move(file));
+    }
+    return p;
+}
+
+constexpr uint32_t path_capacity = 1u << 16;
+
+pass_fn timing_pass(std::shared_ptr<parsed_corpus> p) {
+    size_t most = 0;
+    for (const auto& f : p->files) most = std::max<size_t>(most, f->map.hit_objects.count);
+    auto out = std::make_shared<std::vector<quarn_object_timing>>(most);
+    return [p, out] {
+        uint64_t n = 0;
+        for (const auto& f : p->files)
+            n += static_cast<uint64_t>(quarn_object_timings(&f->map, out->data(), static_cast<uint32_t>(out->size()),
+                                                            f->work.data(), static_cast<uint32_t>(f->work.size() * 8)));
+        return n;
+    };
+}
+
+// The sliders of the corpus by the shape of their path, for the cost of each.
+enum class path_kind { lines, arc, catmull, bezier_short, bezier_long, count };
+constexpr const char* path_kind_name[] = {"lines (L)", "arcs (P)", "Catmull-Rom (C)",
+                                          "Bezier, 1-4 control points", "Bezier, 5-12 control points"};
+
+path_kind kind_of_path(const slider& s) {
+    switch (s.curve_type) {
+        case 'L': return path_kind::lines;
+        case 'P': return path_kind::arc;
+        case 'C': return path_kind::catmull;
+        default: return s.point_count <= 4 ? path_kind::bezier_short : path_kind::bezier_long;
+    }
+}
+
+// Every slider's path.
+pass_fn path_pass(std::shared_ptr<parsed_corpus> p) {
+    auto points = std::make_shared<std::vector<quarn_path_point>>(path_capacity);
+    return [p, points] {
+        uint64_t n = 0;
+        for (const auto& f : p->files) {
+            const uint32_t objects = static_cast<uint32_t>(f->map.hit_objects.count);
+            const uint32_t work_bytes = static_cast<uint32_t>(f->work.size() * 8);
+            for (uint32_t k = 0; k < objects; ++k) {
+                if (f->hits[k].slider_index < 0) continue;
+                n += static_cast<uint64_t>(quarn_slider_path(&f->map, k, QUARN_DEFAULT_TOLERANCE, points->data(),
+                                                             path_capacity, f->work.data(), work_bytes, nullptr));
+            }
+        }
+        return n;
+    };
+}
+
+// The paths of one kind of slider, listed beforehand as (file, object).
+pass_fn path_pass(std::shared_ptr<parsed_corpus> p, std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>> list) {
+    auto points = std::make_shared<std::vector<quarn_path_point>>(path_capacity);
+    return [p, points, list] {
+        uint64_t n = 0;
+        for (const auto& [file, object] : *list) {
+            parsed_file& f = *p->files[file];
+            n += static_cast<uint64_t>(quarn_slider_path(&f.map, object, QUARN_DEFAULT_TOLERANCE, points->data(),
+                                                         path_capacity, f.work.data(),
+                                                         static_cast<uint32_t>(f.work.size() * 8), nullptr));
+        }
+        return n;
+    };
+}
+
+std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>> sliders_of_kind(const parsed_corpus& p, path_kind kind) {
+    auto list = std::make_shared<std::vector<std::pair<uint32_t, uint32_t>>>();
+    for (uint32_t i = 0; i < p.files.size(); ++i) {
+        const parsed_file& f = *p.files[i];
+        for (uint32_t k = 0; k < f.map.hit_objects.count; ++k)
+            if (f.hits[k].slider_index >= 0 && kind_of_path(f.sliders[f.hits[k].slider_index]) == kind)
+                list->emplace_back(i, k);
+    }
+    return list;
+}
+
+pass_fn statistics_pass(std::shared_ptr<parsed_corpus> p) {
+    return [p] {
+        uint64_t n = 0;
+        for (const auto& f : p->files) {
+            quarn_map_statistics s;
+            n += static_cast<uint64_t>(quarn_map_statistics_of(&f->map, f->work.data(),
+                                                               static_cast<uint32_t>(f->work.size() * 8), &s)) +
+                 s.slider_count;
         }
         return n;
     };
@@ -391,6 +535,24 @@ int main(int argc, char** argv) {
     for (const auto* c : {&realistic, &small, &huge})
         add(vname + " General+Metadata", *c, library_pass(vec, *c, general_and_metadata), true);
     add(vname + " all but Events", storyboard, library_pass(vec, storyboard, all_but_events), true);
+    // The companion library on the realistic corpus, parsed by the vector build.
+    auto analysed = std::make_shared<parsed_corpus>(parse_for_analysis(vec, realistic));
+    analysed->path_points = path_pass(analysed)();
+    if (analysed->path_points == 0 || analysed->path_points > analysed->sliders * path_capacity) {
+        std::fprintf(stderr, "error: the paths of the realistic corpus did not fit\n");
+        return 1;
+    }
+    add("analysis: object timings", realistic, timing_pass(analysed), true);
+    add("analysis: every slider's path", realistic, path_pass(analysed), true);
+    add("analysis: statistics", realistic, statistics_pass(analysed), true);
+    constexpr size_t path_kinds = static_cast<size_t>(path_kind::count);
+    uint64_t kind_sliders[path_kinds], kind_points[path_kinds];
+    for (size_t k = 0; k < path_kinds; ++k) {
+        const auto list = sliders_of_kind(*analysed, static_cast<path_kind>(k));
+        kind_sliders[k] = list->size();
+        kind_points[k] = path_pass(analysed, list)();
+        add(std::string("analysis: paths, ") + path_kind_name[k], realistic, path_pass(analysed, list), true);
+    }
 
     std::fprintf(stderr, "measuring: %d repetitions of %zu measurements...\n", opt.reps, ms.size());
     for (auto& m : ms) m.pass();  // warm-up
@@ -436,6 +598,36 @@ int main(int argc, char** argv) {
     const double vector_vs_scalar =
         med_mbps(vname + " all sections", "hit-objects") / med_mbps(sname + " all sections", "hit-objects");
 
+    const double parse_seconds = median(find(vname + " all sections", "realistic").seconds);
+    const double timing_seconds = median(find("analysis: object timings", "realistic").seconds);
+    const double path_seconds = median(find("analysis: every slider's path", "realistic").seconds);
+    const double timing_vs_parse = timing_seconds / parse_seconds;
+    const double paths_vs_parse = path_seconds / parse_seconds;
+
+    std::printf("\n| companion library (realistic corpus) | per pass | per unit |\n|---|---:|---:|\n");
+    std::printf("| parse, all sections | %.2f ms | %.1f ns per object |\n", parse_seconds * 1e3,
+                parse_seconds * 1e9 / static_cast<double>(analysed->objects));
+    std::printf("| timing of every object | %.2f ms | %.1f ns per object |\n", timing_seconds * 1e3,
+                timing_seconds * 1e9 / static_cast<double>(analysed->objects));
+    std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
+                path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
+                path_seconds * 1e9 / static_cast<double>(analysed->path_points),
+                static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
+    const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
+    std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
+                statistics_seconds * 1e9 / static_cast<double>(analysed->objects));
+
+    std::printf("\n| paths by shape (realistic corpus) | sliders | points per slider | per slider | per point | "
+                "share of the time |\n|---|---:|---:|---:|---:|---:|\n");
+    for (size_t k = 0; k < path_kinds; ++k) {
+        const double seconds =
+            median(find(std::string("analysis: paths, ") + path_kind_name[k], "realistic").seconds);
+        const double sliders = static_cast<double>(kind_sliders[k]);
+        std::printf("| %s | %.0f | %.1f | %.0f ns | %.1f ns | %.0f%% |\n", path_kind_name[k], sliders,
+                    static_cast<double>(kind_points[k]) / sliders, seconds * 1e9 / sliders,
+                    seconds * 1e9 / static_cast<double>(kind_points[k]), 100 * seconds / path_seconds);
+    }
+
     std::printf("\n| target | measured | goal | |\n|---|---:|---:|---|\n");
     std::printf("| full parse / plain parser (realistic) | %.2fx | >= 6x | %s |\n", full_vs_plain,
                 verdict(full_vs_plain >= 6));
@@ -445,7 +637,11 @@ int main(int argc, char** argv) {
                 verdict(skip_vs_floor >= 0.25));
     std::printf("| vector / scalar backend (hit-objects) | %.2fx | >= 2x | %s |\n", vector_vs_scalar,
                 verdict(vector_vs_scalar >= 2));
-    std::printf("| heap allocations during library parses%s | %llu | 0 | %s |\n",
+    std::printf("| object timings / full parse (realistic) | %.3fx | < 0.1x | %s |\n", timing_vs_parse,
+                verdict(timing_vs_parse < 0.1));
+    std::printf("| every slider's path / full parse (realistic) | %.2fx | < 2x | %s |\n", paths_vs_parse,
+                verdict(paths_vs_parse < 2));
+    std::printf("| heap allocations during library calls%s | %llu | 0 | %s |\n",
                 counts_malloc() ? "" : " (operator new only)", static_cast<unsigned long long>(allocations),
                 verdict(allocations == 0));
     return 0;

@@ -11,7 +11,8 @@
 #              also builds the libFuzzer targets (fuzz/) and runs each over its
 #              seed corpus and for QUARN_FUZZ_SECONDS (default 60) seconds
 #   tsan     - auto backend, clang++, ThreadSanitizer; builds and runs only the
-#              concurrency test (threads parsing one shared buffer)
+#              concurrency tests (threads parsing one shared buffer, threads
+#              analysing shared records with the companion library)
 # All legs build with -Werror. Besides the test programs, CTest runs the host
 # side: the native, scalar and sanitize legs install into a temporary prefix
 # and build the README's hosts through the CMake package and pkg-config, and
@@ -21,8 +22,10 @@
 # After the legs, the record dumps that native, scalar, both aarch64 legs and
 # sanitize each wrote (fuzz/record_dump.cpp: the canonical text of every record of the
 # seed corpus and the generated inputs) must be byte for byte identical: the
-# SSE, NEON and scalar backends give the same records. This counts as one more
-# test in the summary.
+# SSE, NEON and scalar backends give the same records. So must their analysis
+# dumps (fuzz/analysis_dump.cpp: the companion library's timing, paths and
+# statistics of those records and of hostile copies), the floating-point
+# results included. This counts as one more test in the summary.
 #
 # Usage: scripts/test.sh [native|scalar|aarch64|aarch64-clang|sanitize|tsan ...]   (default: all)
 # JOBS=n sets build and test parallelism (default 2).
@@ -89,8 +92,8 @@ leg_config() {
     tsan)
       args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
             -DQUARN_SIMD_BACKEND=auto -DQUARN_SANITIZE=thread -DQUARN_BUILD_TOOLS=OFF -DQUARN_BUILD_PYTHON_TESTS=OFF)
-      build_targets=(--target quarn_concurrency_test)
-      test_filter=(-R '^Concurrency\.')
+      build_targets=(--target quarn_concurrency_test quarn_analysis_concurrency_test)
+      test_filter=(-R '^(Concurrency|AnalysisConcurrency)\.')
       expect=$auto_backend ;;
   esac
   args+=(-DQUARN_WERROR=ON -DQUARN_BUILD_TESTS=ON)

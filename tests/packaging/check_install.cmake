@@ -1,7 +1,8 @@
 # Run by CTest: installs the build into WORK_DIR/prefix, checks what landed
 # there, then builds and runs hosts against the installed tree:
 #   - through the CMake package: consumer/ (the README's C host with
-#     quarn_engine::quarn_engine, its C++ host with quarn_engine::cpp, a C++17
+#     quarn_engine::quarn_engine, its C++ host with quarn_engine::cpp, its C
+#     example of the companion library with quarn_engine::analysis, a C++17
 #     host of the C header, a C program checking the version macros), with
 #     find_package version checks;
 #   - through pkg-config: the README's C host, compiled by hand with an rpath.
@@ -19,13 +20,17 @@ function(run)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-# Writes the fenced code block that follows "<!-- example: NAME -->" in the
-# README to FILE.
+# Writes the fenced code block that follows "<!-- KIND: NAME -->" in the
+# README to FILE (KIND "example" when not given).
 function(extract_example name file)
+  set(kind example)
+  if(ARGC GREATER 2)
+    set(kind ${ARGV2})
+  endif()
   file(READ ${README} text)
-  string(FIND "${text}" "<!-- example: ${name} -->" at)
+  string(FIND "${text}" "<!-- ${kind}: ${name} -->" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "README.md has no example marked '${name}'")
+    message(FATAL_ERROR "README.md has no ${kind} marked '${name}'")
   endif()
   string(SUBSTRING "${text}" ${at} -1 text)
   string(REGEX MATCH "\n```[a-z+]*\n(.*)" tail "${text}")
@@ -85,6 +90,8 @@ endif()
 # ---- hosts built from the README --------------------------------------------
 extract_example(c-host ${WORK_DIR}/c_host.c)
 extract_example(cpp-host ${WORK_DIR}/cpp_host.cpp)
+extract_example(c-analysis ${WORK_DIR}/c_analysis.c)
+extract_example(c-analysis ${WORK_DIR}/c_analysis.out output)
 
 set(flags "")
 set(link_flags "")
@@ -106,7 +113,8 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}"
     -DQUARN_EXPECTED_VERSION=${VERSION} -DQUARN_EXPECTED_PREFIX=${prefix}
-    -DREADME_C_HOST=${WORK_DIR}/c_host.c -DREADME_CPP_HOST=${WORK_DIR}/cpp_host.cpp)
+    -DREADME_C_HOST=${WORK_DIR}/c_host.c -DREADME_CPP_HOST=${WORK_DIR}/cpp_host.cpp
+    -DREADME_C_ANALYSIS=${WORK_DIR}/c_analysis.c)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run(${WORK_DIR}/consumer/version_check)
 if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
@@ -149,6 +157,12 @@ endif()
 run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${WORK_DIR}/hosts/bin/version_check)
 if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
   message(FATAL_ERROR "version_check with LD_LIBRARY_PATH printed '${run_output}'")
+endif()
+# The companion library's C example prints what the README shows.
+run(${WORK_DIR}/consumer/c_analysis ${EXAMPLE})
+file(READ ${WORK_DIR}/c_analysis.out readme_output)
+if(NOT run_output STREQUAL readme_output)
+  message(FATAL_ERROR "the README's analysis example printed\n${run_output}\ninstead of\n${readme_output}")
 endif()
 
 # Through pkg-config, with nothing but the compiler and its flags.
