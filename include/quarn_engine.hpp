@@ -21,6 +21,9 @@
  * through a std::error_code overload); a library that speaks another
  * interface version makes engine() throw std::runtime_error. parse() itself
  * never fails: rejected lines are counted in the record.
+ *
+ * With a C++ library that has no file system (WebAssembly's), everything but
+ * reading files is there; without exceptions, engine() aborts instead.
  */
 #ifndef QUARN_ENGINE_HPP
 #define QUARN_ENGINE_HPP
@@ -30,7 +33,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <version>
+#if !defined(_LIBCPP_HAS_NO_FILESYSTEM_LIBRARY)
+#define QUARN_ENGINE_HPP_FILES 1
 #include <filesystem>
+#endif
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -54,8 +62,13 @@ inline constexpr std::string_view version_string = QUARN_ENGINE_VERSION_STRING;
 // header was written against.
 inline const engine_descriptor& engine() {
     static const engine_descriptor* const descriptor = quarn_engine_v2();
-    if (descriptor == nullptr || descriptor->interface_version != QUARN_INTERFACE_VERSION)
+    if (descriptor == nullptr || descriptor->interface_version != QUARN_INTERFACE_VERSION) {
+#if defined(__cpp_exceptions)
         throw std::runtime_error("quarn_engine: the loaded library speaks another interface version");
+#else
+        std::abort();
+#endif
+    }
     return *descriptor;
 }
 
@@ -87,6 +100,7 @@ public:
         bytes_.resize(size_ + padding, 0);
     }
 
+#if defined(QUARN_ENGINE_HPP_FILES)
     // Reads a whole file (or pipe). Throws std::filesystem::filesystem_error.
     static padded_input read_file(const std::filesystem::path& path) {
         std::error_code error;
@@ -142,6 +156,7 @@ public:
         input.size_ = size;
         return input;
     }
+#endif
 
     // The input; data() is followed by `padding` readable zero bytes.
     const uint8_t* data() const noexcept { return bytes_.data(); }
@@ -289,7 +304,11 @@ private:
 
         out_array bind(uint64_t n) {
             capacity = n;
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
             elements = n != 0 ? std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(n)) : nullptr;
+#else  // older C++ libraries: the same default-initialised array
+            elements.reset(n != 0 ? new T[static_cast<std::size_t>(n)] : nullptr);
+#endif
             return {elements.get(), n};
         }
     };
@@ -339,11 +358,13 @@ inline parsed_beatmap parse(padded_input input, uint32_t flags = QUARN_PARSE_ALL
     return parse(std::move(input), flags, defaults, room);
 }
 
+#if defined(QUARN_ENGINE_HPP_FILES)
 // Reads and parses a file. Throws std::filesystem::filesystem_error.
 inline parsed_beatmap parse_file(const std::filesystem::path& path, uint32_t flags = QUARN_PARSE_ALL,
                                  const beatmap& defaults = default_beatmap()) {
     return parse(padded_input::read_file(path), flags, defaults);
 }
+#endif
 
 }  // namespace quarn_engine
 
