@@ -1,0 +1,370 @@
+// quarn_engine for JavaScript: the beatmap parser compiled to WebAssembly
+// (SIMD128), for Node and browsers. See index.d.ts for the API.
+//
+//   import { parse } from 'quarn-engine';
+//   const map = parse(bytes, { sections: ['metadata', 'hit_objects'] });
+//   map.title; map.hit_objects.length; map.hit_objects.column('time');
+//   map.free();
+import * as engine from './engine.js';
+import { ARRAYS, RECORD_FIELDS, SECTIONS, SIZES } from './layout.js';
+
+export { SECTIONS };
+export const PARSE_ALL = SECTIONS.all;
+export const DEFAULT_FORMAT_VERSION = 14;
+/** The interface version of the companion library linked into the module. */
+export const ANALYSIS_INTERFACE_VERSION = engine.exports.quarn_analysis_interface_version();
+
+const decoder = new TextDecoder('utf-8'); // invalid bytes become U+FFFD
+const OPTIONS = new Set(['sections', 'formatVersion']);
+const FREED = 'this beatmap was freed: its arrays and texts are no longer readable';
+
+// ---- arguments ------------------------------------------------------------------
+
+function sectionFlags(sections) {
+  if (sections === undefined || sections === null) return SECTIONS.all;
+  if (typeof sections === 'number') {
+    if (!Number.isInteger(sections) || sections < 0 || sections > 0xffff_ffff) {
+      throw new RangeError(`section flags must be an integer from 0 to 2^32-1, not ${sections}`);
+    }
+    return sections;
+  }
+  let names;
+  if (typeof sections === 'string') names = sections.split(',').map((name) => name.trim());
+  else if (Array.isArray(sections)) names = sections;
+  else throw new TypeError(`options.sections must be a section name, a list of names or flags, not ${describe(sections)}`);
+  let flags = 0;
+  for (const name of names) {
+    if (typeof name !== 'string') throw new TypeError(`section names must be strings, not ${describe(name)}`);
+    if (!Object.hasOwn(SECTIONS, name)) {
+      throw new RangeError(`unknown section name '${name}' (known: ${Object.keys(SECTIONS).join(', ')})`);
+    }
+    flags |= SECTIONS[name];
+  }
+  return flags >>> 0;
+}
+
+function formatVersionOf(value) {
+  if (value === undefined) return DEFAULT_FORMAT_VERSION;
+  if (typeof value !== 'number') throw new TypeError(`options.formatVersion must be a number, not ${describe(value)}`);
+  if (!Number.isInteger(value) || value < -0x8000_0000 || value > 0x7fff_ffff) {
+    throw new RangeError(`options.formatVersion must be a 32-bit signed integer, not ${value}`);
+  }
+  return value;
+}
+
+function inputBytes(bytes) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  throw new TypeError(`parse() takes the file's bytes as a Uint8Array or ArrayBuffer, not ${describe(bytes)}`);
+}
+
+function describe(value) {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'an array';
+  if (typeof value === 'object') return value.constructor?.name ?? 'an object';
+  return typeof value === 'string' ? `the string '${value}'` : typeof value;
+}
+
+// ---- values -----------------------------------------------------------------------
+
+// The shortest decimal that reads back to the same float: fields the format
+// reads at single precision show as written (4.2, not 4.199999809265137).
+export function shortestFloat(x) {
+  if (x === 0 || !Number.isFinite(x) || Math.fround(x) !== x) return x;
+  for (let digits = 1; digits < 9; ++digits) {
+    const candidate = Number(x.toPrecision(digits));
+    if (Math.fround(candidate) === x) return candidate;
+  }
+  return x;
+}
+
+function textRef(v, at) {
+  const pointer = v.getUint32(at, true);
+  return pointer === 0 ? null : [pointer, v.getUint32(at + 8, true)];
+}
+
+function readText(v, at) {
+  const ref = textRef(v, at);
+  return ref === null ? null : decoder.decode(engine.memoryBytes().subarray(ref[0], ref[0] + ref[1]));
+}
+
+function readValue(v, at, kind) {
+  switch (kind) {
+    case 'i32': return v.getInt32(at, true);
+    case 'u32': return v.getUint32(at, true);
+    case 'u8': return v.getUint8(at);
+    case 'bool': return v.getUint8(at) !== 0;
+    case 'f64': return v.getFloat64(at, true);
+    case 'f64f': return shortestFloat(v.getFloat64(at, true));
+    case 'f32': return shortestFloat(v.getFloat32(at, true));
+    case 'char': return String.fromCharCode(v.getUint8(at));
+    case 'text': return readText(v, at);
+    case 'i64': return Number(v.getBigInt64(at, true)); // files set 32-bit values; defaults are -1
+    default: throw new Error(`unknown field kind ${kind}`);
+  }
+}
+
+// Typed-array constructors for column(): one element of the column per record.
+const COLUMN_TYPES = { i32: Int32Array, u32: Uint32Array, u8: Uint8Array, bool: Uint8Array, f64: Float64Array, f32: Float32Array };
+
+// ---- arrays -----------------------------------------------------------------------
+
+/** One of the record's eight arrays, read in place from WebAssembly memory. */
+class RecordArray {
+  #map;
+  #owner;
+  #pointer;
+  #spec;
+  #fields;
+
+  constructor(map, owner, spec, pointer, length) {
+    this.#map = map; // keeps the beatmap (and so its memory) alive while the array is
+    this.#owner = owner;
+    this.#spec = spec;
+    this.#pointer = pointer;
+    this.#fields = new Map(spec.fields.map(([name, offset, kind]) => [name, [offset, kind]]));
+    this.name = spec.name;
+    this.length = length;
+    Object.freeze(this);
+  }
+
+  #address(index) {
+    if (this.#owner.freed) throw new Error(FREED);
+    if (!Number.isInteger(index) || index < 0 || index >= this.length) {
+      throw new RangeError(`${this.name}: no element ${index} (length ${this.length})`);
+    }
+    return this.#pointer + index * this.#spec.size;
+  }
+
+  #field(name) {
+    const field = this.#fields.get(name);
+    if (field === undefined) {
+      throw new RangeError(`${this.name} has no field '${name}' (fields: ${[...this.#fields.keys()].join(', ')})`);
+    }
+    return field;
+  }
+
+  /** Element `index`: an object of its fields, or a number for combo_colours and velocity_presets. */
+  get(index) {
+    const at = this.#address(index);
+    const v = engine.memoryView();
+    const fields = this.#spec.fields;
+    if (fields.length === 1) return readValue(v, at, fields[0][2]);
+    const element = {};
+    for (const [name, offset, kind] of fields) element[name] = readValue(v, at + offset, kind);
+    return element;
+  }
+
+  /** Like get(), counting negative indices from the end; undefined outside. */
+  at(index) {
+    const i = index < 0 ? this.length + index : index;
+    return Number.isInteger(i) && i >= 0 && i < this.length ? this.get(i) : undefined;
+  }
+
+  *[Symbol.iterator]() {
+    for (let i = 0; i < this.length; ++i) yield this.get(i);
+  }
+
+  /** Every element, as get() gives them. */
+  toArray() {
+    return Array.from({ length: this.length }, (_, i) => this.get(i));
+  }
+
+  toJSON() {
+    return this.toArray();
+  }
+
+  /**
+   * One field of every element as a new typed array (Float64Array for times,
+   * Float32Array for coordinates, Int32Array, Uint32Array, Uint8Array for
+   * bytes and booleans), or an array of strings for text and curve letters.
+   */
+  column(name = this.#spec.fields[0][0]) {
+    const [offset, kind] = this.#field(name);
+    if (this.#owner.freed) throw new Error(FREED);
+    const Type = COLUMN_TYPES[kind];
+    if (Type === undefined) return Array.from({ length: this.length }, (_, i) => readValue(engine.memoryView(), this.#address(i) + offset, kind));
+    const step = Type.BYTES_PER_ELEMENT;
+    const stride = this.#spec.size / step;
+    const source = new Type(engine.memoryBytes().buffer, this.#pointer + offset, this.length === 0 ? 0 : (this.length - 1) * stride + 1);
+    const column = new Type(this.length);
+    for (let i = 0; i < this.length; ++i) column[i] = source[i * stride];
+    return column;
+  }
+
+  /** The bytes of a text field of element `index` (a copy), or null when it is not set. */
+  bytes(index, name) {
+    const [offset, kind] = this.#field(name);
+    if (kind !== 'text') throw new RangeError(`${this.name}.${name} is not a text field`);
+    const ref = textRef(engine.memoryView(), this.#address(index) + offset);
+    return ref === null ? null : engine.memoryBytes().slice(ref[0], ref[0] + ref[1]);
+  }
+
+  /**
+   * The elements in place, without a copy: a Uint32Array (combo_colours), a
+   * Float64Array (velocity_presets; breaks as start, end pairs), a
+   * Float32Array (control_points as x, y pairs) or a DataView over the C
+   * records (the others; element i at i * elementSize). Valid until the next
+   * parse() or free(), whichever comes first.
+   */
+  view() {
+    if (this.#owner.freed) throw new Error(FREED);
+    const buffer = engine.memoryBytes().buffer;
+    const bytes = this.length * this.#spec.size;
+    let view;
+    if (this.name === 'combo_colours') view = new Uint32Array(buffer, this.#pointer, this.length);
+    else if (this.name === 'velocity_presets' || this.name === 'breaks') view = new Float64Array(buffer, this.#pointer, bytes / 8);
+    else if (this.name === 'control_points') view = new Float32Array(buffer, this.#pointer, bytes / 4);
+    else view = new DataView(buffer, this.#pointer, bytes);
+    Object.defineProperty(view, 'beatmap', { value: this.#map }); // the memory stays the map's while the view lives
+    return view;
+  }
+
+  /** Size in bytes of one element in view(). */
+  get elementSize() {
+    return this.#spec.size;
+  }
+}
+
+// ---- the beatmap --------------------------------------------------------------
+
+// Memory of maps that were dropped without free().
+const registry = new FinalizationRegistry((owner) => releaseOwner(owner));
+
+function releaseOwner(owner) {
+  if (owner.freed) return;
+  owner.freed = true;
+  for (const pointer of owner.pointers) engine.release(pointer);
+}
+
+/** The parsed record: every field of the file, its arrays and its counters. */
+class Beatmap {
+  #owner;
+
+  constructor(owner, record) {
+    this.#owner = owner;
+    const v = engine.memoryView();
+    for (const [name, offset, kind] of RECORD_FIELDS) {
+      if (kind === 'array') {
+        const spec = ARRAYS.find((a) => a.name === name);
+        const pointer = v.getUint32(record + offset, true);
+        this[name] = new RecordArray(this, owner, spec, pointer, Number(v.getBigUint64(record + offset + 8, true)));
+      } else {
+        this[name] = readValue(v, record + offset, kind);
+      }
+    }
+    owner.textRefs = Object.fromEntries(
+      RECORD_FIELDS.filter(([, , kind]) => kind === 'text').map(([name, offset]) => [name, textRef(v, record + offset)]),
+    );
+    Object.freeze(this);
+  }
+
+  /** The bytes of a text field (a copy), or null when the file does not set it. */
+  bytes(name) {
+    if (this.#owner.freed) throw new Error(FREED);
+    if (!Object.hasOwn(this.#owner.textRefs, name)) throw new RangeError(`'${name}' is not a text field of the record`);
+    const ref = this.#owner.textRefs[name];
+    return ref === null ? null : engine.memoryBytes().slice(ref[0], ref[0] + ref[1]);
+  }
+
+  /** True once free() ran (or the memory was reclaimed otherwise). */
+  get freed() {
+    return this.#owner.freed;
+  }
+
+  /**
+   * Returns the map's WebAssembly memory (input and arrays) at once. Fields
+   * that are plain values stay readable; the arrays and bytes() throw.
+   * Calling it again does nothing.
+   */
+  free() {
+    registry.unregister(this.#owner);
+    releaseOwner(this.#owner);
+  }
+
+  /** The record shaped like quarn-dump's JSON. */
+  toJSON() {
+    const out = {};
+    for (const [name] of RECORD_FIELDS) out[name] = this[name];
+    return out;
+  }
+}
+
+// ---- parse ------------------------------------------------------------------------
+
+// Lays out the record and the arrays of the given capacities in one block,
+// fills in the defaults and parses. Returns the block, or 0 when memory is short.
+function parseInto(input, length, flags, formatVersion, capacities) {
+  const offsets = [];
+  let size = SIZES.beatmap;
+  for (let i = 0; i < ARRAYS.length; ++i) {
+    offsets.push(size);
+    size += Math.ceil((capacities[i] * ARRAYS[i].size) / 8) * 8;
+  }
+  let block;
+  try {
+    block = engine.allocate(size, 'the arrays');
+  } catch (error) {
+    if (error instanceof RangeError) return 0;
+    throw error;
+  }
+  engine.defaultRecord(block, formatVersion);
+  const v = engine.memoryView();
+  for (let i = 0; i < ARRAYS.length; ++i) {
+    const at = block + RECORD_FIELDS.find(([name]) => name === ARRAYS[i].name)[1];
+    v.setUint32(at, capacities[i] === 0 ? 0 : block + offsets[i], true);
+    v.setUint32(at + 4, 0, true);
+    v.setBigUint64(at + 8, BigInt(capacities[i]), true);
+  }
+  engine.parseRecord(input, length, block, flags);
+  return block;
+}
+
+/**
+ * Parses a beatmap file's bytes. Options: `sections` (a name, a comma
+ * separated string or a list of names from SECTIONS, or flags; all known
+ * sections by default) and `formatVersion` (assumed when the file has no
+ * version line; 14 by default).
+ */
+export function parse(bytes, options = {}) {
+  const input = inputBytes(bytes);
+  if (options === null || typeof options !== 'object' || Array.isArray(options)) {
+    throw new TypeError(`parse() options must be an object, not ${describe(options)}`);
+  }
+  for (const key of Object.keys(options)) {
+    if (!OPTIONS.has(key)) throw new TypeError(`unknown option '${key}' (options: ${[...OPTIONS].join(', ')})`);
+  }
+  const flags = sectionFlags(options.sections);
+  const formatVersion = formatVersionOf(options.formatVersion);
+
+  const inputPointer = engine.placeInput(input);
+  let block;
+  try {
+    // Capacities that no file can exceed. When memory cannot hold them (files
+    // of tens of millions of lines), arrays start small and grow: a parse is
+    // repeated while an array came back full, so no line is lost for room.
+    const safe = engine.safeCapacities(inputPointer, input.length, flags);
+    block = parseInto(inputPointer, input.length, flags, formatVersion, safe);
+    let capacities = safe.map((c) => Math.min(c, 4096));
+    while (block === 0) {
+      block = parseInto(inputPointer, input.length, flags, formatVersion, capacities);
+      if (block === 0) throw new RangeError(`not enough WebAssembly memory for the arrays of a ${input.length}-byte input`);
+      const v = engine.memoryView();
+      const full = ARRAYS.map(({ name }, i) => {
+        const count = Number(v.getBigUint64(block + RECORD_FIELDS.find(([n]) => n === name)[1] + 8, true));
+        return count === capacities[i] && capacities[i] < safe[i];
+      });
+      if (!full.includes(true)) break;
+      engine.release(block);
+      block = 0;
+      capacities = capacities.map((c, i) => (full[i] ? Math.min(safe[i], c * 4) : c));
+    }
+  } catch (error) {
+    engine.release(inputPointer);
+    throw error;
+  }
+  const owner = { freed: false, pointers: [inputPointer, block], textRefs: null };
+  const map = new Beatmap(owner, block);
+  registry.register(map, owner, owner);
+  return map;
+}
