@@ -17,6 +17,11 @@ packages=(
   pkg-config                   # the packaging test builds a host through quarn_engine.pc
   python3 python3-numpy python3-pytest   # the Python binding and its tests
   python3-dask                 # the scaling recipe's test (local scheduler)
+  clang-14 lld-14 wasi-libc    # the wasm32 build: compiler, wasm-ld, the C library for WASI
+  libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32   # and its C++ runtime
+  nodejs                       # runs the wasm32 programs and the JavaScript package's tests
+  chromium                     # the package's browser example, headless
+  node-typescript              # tsc: checks the package's TypeScript declarations
 )
 
 missing=()
