@@ -19,9 +19,11 @@ set(CMAKE_CXX_COMPILER_TARGET ${QUARN_WASM_TRIPLE})
 # this target by itself.
 
 # The runtime libraries are built without exception support, so a throw
-# could not link: say so at compile time instead.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
-set(CMAKE_EXECUTABLE_SUFFIX ".wasm")
+# could not link: say so at compile time instead. Saturating float-to-int
+# conversions and sign extension are older than SIMD128 in every engine, and
+# save the checks and shifts that stand in for them.
+set(CMAKE_C_FLAGS_INIT "-mnontrapping-fptoint -msign-ext")
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -mnontrapping-fptoint -msign-ext")
 
 # Only host programs are found on the host; nothing of its libraries.
 set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi)

@@ -192,10 +192,20 @@ struct capacities {
 // not ask for get 0.
 inline capacities safe_capacities(std::span<const uint8_t> input, uint32_t flags = QUARN_PARSE_ALL) noexcept {
     uint64_t lines = 1, pipes = 0, commas = 0;
-    for (const uint8_t byte : input) {
-        lines += (byte == '\n') | (byte == '\r');
-        pipes += byte == '|';
-        commas += byte == ',';
+    // Blocks of 255 bytes, counted in bytes that cannot overflow within a
+    // block: compilers turn the inner loop into 16-byte compares and adds.
+    for (std::size_t block = 0; block < input.size(); block += 255) {
+        const std::size_t end = std::min(input.size(), block + 255);
+        uint8_t block_lines = 0, block_pipes = 0, block_commas = 0;
+        for (std::size_t i = block; i < end; ++i) {
+            const uint8_t byte = input[i];
+            block_lines += (byte == '\n') | (byte == '\r');
+            block_pipes += byte == '|';
+            block_commas += byte == ',';
+        }
+        lines += block_lines;
+        pipes += block_pipes;
+        commas += block_commas;
     }
     capacities c;
     if (flags & QUARN_PARSE_EVENTS) c.breaks = lines;

@@ -23,18 +23,19 @@ export const exports = instance.exports;
 exports._initialize?.();
 
 const memory = exports.memory;
-let buffer = null;
-let bytes = null;
-let view = null;
+let buffer;
+let bytes;
+let view;
 
-// Views over linear memory, renewed after it grew (growing detaches the old
-// buffer and every view on it).
+// Views over linear memory, renewed after it grew: growing detaches the old
+// buffer, whose views then have length 0 (a cheaper test than reading
+// memory.buffer on every access).
 export function memoryBytes() {
-  if (memory.buffer !== buffer) refresh();
+  if (bytes.length === 0) refresh();
   return bytes;
 }
 export function memoryView() {
-  if (memory.buffer !== buffer) refresh();
+  if (bytes.length === 0) refresh();
   return view;
 }
 function refresh() {
@@ -42,6 +43,7 @@ function refresh() {
   bytes = new Uint8Array(buffer);
   view = new DataView(buffer);
 }
+refresh();
 
 // The descriptor: interface version, then parse as an index into the table.
 const descriptor = exports.quarn_engine_v2();

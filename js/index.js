@@ -69,9 +69,15 @@ function describe(value) {
 
 // The shortest decimal that reads back to the same float: fields the format
 // reads at single precision show as written (4.2, not 4.199999809265137).
+//
+// Integers below 2^24 are their own shortest form. Otherwise a float lies
+// within 2^-24 of its value, well inside half a unit of the sixth digit: when
+// a decimal of at most six digits reads back to the float, rounding to six
+// digits gives it, trailing zeros dropped. Seven to nine digits are tried in
+// turn after that.
 export function shortestFloat(x) {
-  if (x === 0 || !Number.isFinite(x) || Math.fround(x) !== x) return x;
-  for (let digits = 1; digits < 9; ++digits) {
+  if (Math.fround(x) !== x || (Number.isInteger(x) && Math.abs(x) < 0x100_0000) || !Number.isFinite(x)) return x;
+  for (let digits = 6; digits < 9; ++digits) {
     const candidate = Number(x.toPrecision(digits));
     if (Math.fround(candidate) === x) return candidate;
   }
@@ -84,8 +90,18 @@ function textRef(v, at) {
 }
 
 function readText(v, at) {
-  const ref = textRef(v, at);
-  return ref === null ? null : decoder.decode(engine.memoryBytes().subarray(ref[0], ref[0] + ref[1]));
+  const pointer = v.getUint32(at, true);
+  if (pointer === 0) return null;
+  const length = v.getUint32(at + 8, true);
+  const memory = engine.memoryBytes();
+  // Short ASCII texts (hit samples, edge sounds) are most of them: building
+  // those directly is several times quicker than a decoder call.
+  if (length <= 32) {
+    let ascii = 0;
+    for (let i = 0; i < length; ++i) ascii |= memory[pointer + i];
+    if (ascii < 0x80) return String.fromCharCode.apply(null, memory.subarray(pointer, pointer + length));
+  }
+  return decoder.decode(memory.subarray(pointer, pointer + length));
 }
 
 function readValue(v, at, kind) {
@@ -104,8 +120,93 @@ function readValue(v, at, kind) {
   }
 }
 
-// Typed-array constructors for column(): one element of the column per record.
-const COLUMN_TYPES = { i32: Int32Array, u32: Uint32Array, u8: Uint8Array, bool: Uint8Array, f64: Float64Array, f32: Float32Array };
+// One copier per typed-array type, so that each loop sees a single type
+// (a shared loop over several types runs many times slower).
+const f32 = (v, at) => shortestFloat(v.getFloat32(at, true));
+const char = (v, at) => String.fromCharCode(v.getUint8(at));
+const COLUMN_COPIERS = {
+  f64: (buffer, start, stride, n) => {
+    const source = new Float64Array(buffer, start, n === 0 ? 0 : (n - 1) * stride + 1);
+    const column = new Float64Array(n);
+    for (let i = 0; i < n; ++i) column[i] = source[i * stride];
+    return column;
+  },
+  f32: (buffer, start, stride, n) => {
+    const source = new Float32Array(buffer, start, n === 0 ? 0 : (n - 1) * stride + 1);
+    const column = new Float32Array(n);
+    for (let i = 0; i < n; ++i) column[i] = source[i * stride];
+    return column;
+  },
+  i32: (buffer, start, stride, n) => {
+    const source = new Int32Array(buffer, start, n === 0 ? 0 : (n - 1) * stride + 1);
+    const column = new Int32Array(n);
+    for (let i = 0; i < n; ++i) column[i] = source[i * stride];
+    return column;
+  },
+  u32: (buffer, start, stride, n) => {
+    const source = new Uint32Array(buffer, start, n === 0 ? 0 : (n - 1) * stride + 1);
+    const column = new Uint32Array(n);
+    for (let i = 0; i < n; ++i) column[i] = source[i * stride];
+    return column;
+  },
+  u8: (buffer, start, stride, n) => {
+    const source = new Uint8Array(buffer, start, n === 0 ? 0 : (n - 1) * stride + 1);
+    const column = new Uint8Array(n);
+    for (let i = 0; i < n; ++i) column[i] = source[i * stride];
+    return column;
+  },
+};
+COLUMN_COPIERS.bool = COLUMN_COPIERS.u8;
+const BYTES_PER_ELEMENT = { f64: 8, f32: 4, i32: 4, u32: 4, u8: 1, bool: 1 };
+
+// Element readers, one per array, written out so that every element object
+// has one shape (a test holds them to the field lists of layout.js).
+export const ELEMENT_READERS = {
+  breaks: (v, at) => ({ start: v.getFloat64(at, true), end: v.getFloat64(at + 8, true) }),
+  combo_colours: (v, at) => v.getUint32(at, true),
+  timing_points: (v, at) => ({
+    time: v.getFloat64(at, true),
+    beat_length: v.getFloat64(at + 8, true),
+    meter: v.getInt32(at + 16, true),
+    sample_set: v.getInt32(at + 20, true),
+    sample_index: v.getInt32(at + 24, true),
+    volume: v.getInt32(at + 28, true),
+    uninherited: v.getUint8(at + 32) !== 0,
+    effects: v.getInt32(at + 36, true),
+  }),
+  hit_objects: (v, at) => ({
+    x: f32(v, at),
+    y: f32(v, at + 4),
+    type: v.getUint32(at + 8, true),
+    hit_sound: v.getUint32(at + 12, true),
+    time: v.getFloat64(at + 16, true),
+    end_time: v.getFloat64(at + 24, true),
+    slider_index: v.getInt32(at + 32, true),
+    new_combo: v.getUint8(at + 36),
+    combo_offset: v.getUint8(at + 37),
+    hit_sample: readText(v, at + 40),
+  }),
+  sliders: (v, at) => ({
+    first_point: v.getUint32(at, true),
+    point_count: v.getUint32(at + 4, true),
+    first_segment: v.getUint32(at + 8, true),
+    segment_count: v.getUint32(at + 12, true),
+    repeat_count: v.getInt32(at + 16, true),
+    curve_type: char(v, at + 20),
+    length: v.getFloat64(at + 24, true),
+    edge_sounds: readText(v, at + 32),
+    edge_sets: readText(v, at + 48),
+  }),
+  slider_segments: (v, at) => ({
+    curve_type: char(v, at),
+    degree: v.getUint32(at + 4, true),
+    has_degree: v.getUint8(at + 8),
+    first_point: v.getUint32(at + 12, true),
+    point_count: v.getUint32(at + 16, true),
+  }),
+  control_points: (v, at) => ({ x: f32(v, at), y: f32(v, at + 4) }),
+  velocity_presets: (v, at) => v.getFloat64(at, true),
+};
 
 // ---- arrays -----------------------------------------------------------------------
 
@@ -116,12 +217,14 @@ class RecordArray {
   #pointer;
   #spec;
   #fields;
+  #read;
 
   constructor(map, owner, spec, pointer, length) {
     this.#map = map; // keeps the beatmap (and so its memory) alive while the array is
     this.#owner = owner;
     this.#spec = spec;
     this.#pointer = pointer;
+    this.#read = ELEMENT_READERS[spec.name];
     this.#fields = new Map(spec.fields.map(([name, offset, kind]) => [name, [offset, kind]]));
     this.name = spec.name;
     this.length = length;
@@ -146,13 +249,7 @@ class RecordArray {
 
   /** Element `index`: an object of its fields, or a number for combo_colours and velocity_presets. */
   get(index) {
-    const at = this.#address(index);
-    const v = engine.memoryView();
-    const fields = this.#spec.fields;
-    if (fields.length === 1) return readValue(v, at, fields[0][2]);
-    const element = {};
-    for (const [name, offset, kind] of fields) element[name] = readValue(v, at + offset, kind);
-    return element;
+    return this.#read(engine.memoryView(), this.#address(index));
   }
 
   /** Like get(), counting negative indices from the end; undefined outside. */
@@ -167,7 +264,11 @@ class RecordArray {
 
   /** Every element, as get() gives them. */
   toArray() {
-    return Array.from({ length: this.length }, (_, i) => this.get(i));
+    if (this.#owner.freed) throw new Error(FREED);
+    const v = engine.memoryView();
+    const elements = new Array(this.length);
+    for (let i = 0; i < this.length; ++i) elements[i] = this.#read(v, this.#pointer + i * this.#spec.size);
+    return elements;
   }
 
   toJSON() {
@@ -182,14 +283,12 @@ class RecordArray {
   column(name = this.#spec.fields[0][0]) {
     const [offset, kind] = this.#field(name);
     if (this.#owner.freed) throw new Error(FREED);
-    const Type = COLUMN_TYPES[kind];
-    if (Type === undefined) return Array.from({ length: this.length }, (_, i) => readValue(engine.memoryView(), this.#address(i) + offset, kind));
-    const step = Type.BYTES_PER_ELEMENT;
-    const stride = this.#spec.size / step;
-    const source = new Type(engine.memoryBytes().buffer, this.#pointer + offset, this.length === 0 ? 0 : (this.length - 1) * stride + 1);
-    const column = new Type(this.length);
-    for (let i = 0; i < this.length; ++i) column[i] = source[i * stride];
-    return column;
+    const copy = COLUMN_COPIERS[kind];
+    if (copy === undefined) {
+      const v = engine.memoryView();
+      return Array.from({ length: this.length }, (_, i) => readValue(v, this.#pointer + i * this.#spec.size + offset, kind));
+    }
+    return copy(engine.memoryBytes().buffer, this.#pointer + offset, this.#spec.size / BYTES_PER_ELEMENT[kind], this.length);
   }
 
   /** The bytes of a text field of element `index` (a copy), or null when it is not set. */

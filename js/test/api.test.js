@@ -97,6 +97,32 @@ test('arrays: elements, columns and in-place views', () => {
   assert.equal(records.getFloat64(3 * hits.elementSize + 16, true), hits.get(3).time);
 });
 
+test('every element field reads the same through get() and column()', () => {
+  // get() has a reader written out per array, column() goes by the field
+  // tables of layout.js: both must give every field of every element.
+  const segmented = parse(encode('osu file format v128\n[HitObjects]\n100.5,100,1000,2,0,B|200:200|L|300.25:100|400.1:150,1,100\n'));
+  assert.equal(segmented.slider_segments.length, 2);
+  assert.equal(segmented.control_points.get(2).x, 400.1);
+  for (const map of [parse(example()), segmented]) {
+    for (const { name, fields } of ARRAYS) {
+      const array = map[name];
+      if (fields.length === 1) {
+        assert.deepEqual(array.toArray(), Array.from(array.column()), name);
+        continue;
+      }
+      const columns = Object.fromEntries(fields.map(([field]) => [field, array.column(field)]));
+      for (let i = 0; i < array.length; ++i) {
+        const element = array.get(i);
+        assert.deepEqual(Object.keys(element), fields.map(([field]) => field), name);
+        for (const [field, , kind] of fields) {
+          const expected = kind === 'bool' ? columns[field][i] !== 0 : columns[field][i];
+          assert.equal(kind === 'f32' ? Math.fround(element[field]) : element[field], expected, `${name}[${i}].${field}`);
+        }
+      }
+    }
+  }
+});
+
 test('texts are decoded with replacement, raw bytes on request', () => {
   const file = new Uint8Array([...encode('osu file format v14\n[Metadata]\nTitle:caf'), 0xe9, ...encode('!\nBeatmapID:2147483647\n')]);
   const map = parse(file);
