@@ -21,7 +21,8 @@ set(CMAKE_CXX_COMPILER_TARGET ${QUARN_WASM_TRIPLE})
 # The runtime libraries are built without exception support, so a throw
 # could not link: say so at compile time instead. Saturating float-to-int
 # conversions and sign extension are older than SIMD128 in every engine, and
-# save the checks and shifts that stand in for them.
+# spare the checks and shifts that stand in for them. (The library's own code
+# also uses bulk memory operations: see CMakeLists.txt.)
 set(CMAKE_C_FLAGS_INIT "-mnontrapping-fptoint -msign-ext")
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -mnontrapping-fptoint -msign-ext")
 
