@@ -215,18 +215,18 @@ class RecordArray {
   #map;
   #owner;
   #pointer;
-  #spec;
+  #layout;
   #fields;
   #read;
 
-  constructor(map, owner, spec, pointer, length) {
+  constructor(map, owner, arrayLayout, pointer, length) {
     this.#map = map; // keeps the beatmap (and so its memory) alive while the array is
     this.#owner = owner;
-    this.#spec = spec;
+    this.#layout = arrayLayout;
     this.#pointer = pointer;
-    this.#read = ELEMENT_READERS[spec.name];
-    this.#fields = new Map(spec.fields.map(([name, offset, kind]) => [name, [offset, kind]]));
-    this.name = spec.name;
+    this.#read = ELEMENT_READERS[arrayLayout.name];
+    this.#fields = new Map(arrayLayout.fields.map(([name, offset, kind]) => [name, [offset, kind]]));
+    this.name = arrayLayout.name;
     this.length = length;
     Object.freeze(this);
   }
@@ -236,7 +236,7 @@ class RecordArray {
     if (!Number.isInteger(index) || index < 0 || index >= this.length) {
       throw new RangeError(`${this.name}: no element ${index} (length ${this.length})`);
     }
-    return this.#pointer + index * this.#spec.size;
+    return this.#pointer + index * this.#layout.size;
   }
 
   #field(name) {
@@ -267,7 +267,7 @@ class RecordArray {
     if (this.#owner.freed) throw new Error(FREED);
     const v = engine.memoryView();
     const elements = new Array(this.length);
-    for (let i = 0; i < this.length; ++i) elements[i] = this.#read(v, this.#pointer + i * this.#spec.size);
+    for (let i = 0; i < this.length; ++i) elements[i] = this.#read(v, this.#pointer + i * this.#layout.size);
     return elements;
   }
 
@@ -280,15 +280,15 @@ class RecordArray {
    * Float32Array for coordinates, Int32Array, Uint32Array, Uint8Array for
    * bytes and booleans), or an array of strings for text and curve letters.
    */
-  column(name = this.#spec.fields[0][0]) {
+  column(name = this.#layout.fields[0][0]) {
     const [offset, kind] = this.#field(name);
     if (this.#owner.freed) throw new Error(FREED);
     const copy = COLUMN_COPIERS[kind];
     if (copy === undefined) {
       const v = engine.memoryView();
-      return Array.from({ length: this.length }, (_, i) => readValue(v, this.#pointer + i * this.#spec.size + offset, kind));
+      return Array.from({ length: this.length }, (_, i) => readValue(v, this.#pointer + i * this.#layout.size + offset, kind));
     }
-    return copy(engine.memoryBytes().buffer, this.#pointer + offset, this.#spec.size / BYTES_PER_ELEMENT[kind], this.length);
+    return copy(engine.memoryBytes().buffer, this.#pointer + offset, this.#layout.size / BYTES_PER_ELEMENT[kind], this.length);
   }
 
   /** The bytes of a text field of element `index` (a copy), or null when it is not set. */
@@ -309,7 +309,7 @@ class RecordArray {
   view() {
     if (this.#owner.freed) throw new Error(FREED);
     const buffer = engine.memoryBytes().buffer;
-    const bytes = this.length * this.#spec.size;
+    const bytes = this.length * this.#layout.size;
     let view;
     if (this.name === 'combo_colours') view = new Uint32Array(buffer, this.#pointer, this.length);
     else if (this.name === 'velocity_presets' || this.name === 'breaks') view = new Float64Array(buffer, this.#pointer, bytes / 8);
@@ -321,7 +321,7 @@ class RecordArray {
 
   /** Size in bytes of one element in view(). */
   get elementSize() {
-    return this.#spec.size;
+    return this.#layout.size;
   }
 }
 
@@ -345,9 +345,9 @@ class Beatmap {
     const v = engine.memoryView();
     for (const [name, offset, kind] of RECORD_FIELDS) {
       if (kind === 'array') {
-        const spec = ARRAYS.find((a) => a.name === name);
+        const arrayLayout = ARRAYS.find((a) => a.name === name);
         const pointer = v.getUint32(record + offset, true);
-        this[name] = new RecordArray(this, owner, spec, pointer, Number(v.getBigUint64(record + offset + 8, true)));
+        this[name] = new RecordArray(this, owner, arrayLayout, pointer, Number(v.getBigUint64(record + offset + 8, true)));
       } else {
         this[name] = readValue(v, record + offset, kind);
       }

@@ -32,16 +32,16 @@ function assertAgrees(map, json, label) {
       sameValue(kind, json[name], map[name], `${label}: ${name}`);
       continue;
     }
-    const spec = ARRAYS.find((a) => a.name === name);
+    const arrayLayout = ARRAYS.find((a) => a.name === name);
     const array = map[name];
     assert.equal(array.length, json[name].length, `${label}: ${name}.length`);
     for (let i = 0; i < array.length; ++i) {
       const element = array.get(i);
-      if (spec.fields.length === 1) {
-        sameValue(spec.fields[0][2], json[name][i], element, `${label}: ${name}[${i}]`);
+      if (arrayLayout.fields.length === 1) {
+        sameValue(arrayLayout.fields[0][2], json[name][i], element, `${label}: ${name}[${i}]`);
         continue;
       }
-      for (const [field, , fieldKind] of spec.fields) {
+      for (const [field, , fieldKind] of arrayLayout.fields) {
         sameValue(fieldKind, json[name][i][field], element[field], `${label}: ${name}[${i}].${field}`);
       }
     }
