@@ -120,10 +120,11 @@ function readValue(v, at, kind) {
   }
 }
 
-// One copier per typed-array type, so that each loop sees a single type
-// (a shared loop over several types runs many times slower).
 const f32 = (v, at) => shortestFloat(v.getFloat32(at, true));
 const char = (v, at) => String.fromCharCode(v.getUint8(at));
+
+// One copier per typed-array type, so that each loop sees a single type
+// (a shared loop over several types runs many times slower).
 const COLUMN_COPIERS = {
   f64: (buffer, start, stride, n) => {
     const source = new Float64Array(buffer, start, n === 0 ? 0 : (n - 1) * stride + 1);
