@@ -9,7 +9,7 @@ export const example = () => readFileSync(examplePath);
 // The native quarn-dump whose JSON is the reference: QUARN_DUMP (the wasm
 // build sets it), else a usual build directory.
 export function quarnDump() {
-  const candidates = [process.env.QUARN_DUMP, ...['native', 'release', 'wasm-host'].map((d) => `${repo}build/${d}/tools/quarn-dump`)];
+  const candidates = [process.env.QUARN_DUMP, ...['native', 'release', 'wasm/host-tools'].map((d) => `${repo}build/${d}/tools/quarn-dump`)];
   const found = candidates.find((p) => p && existsSync(p));
   if (!found) throw new Error('quarn-dump not found: set QUARN_DUMP or build it (cmake --build build/native --target quarn-dump)');
   return found;
