@@ -191,6 +191,11 @@ struct capacities {
 // has commas, and the defaults are three. Arrays of sections that `flags` does
 // not ask for get 0.
 inline capacities safe_capacities(std::span<const uint8_t> input, uint32_t flags = QUARN_PARSE_ALL) noexcept {
+    // Sections without arrays alone ([General], [Metadata], [Difficulty]):
+    // nothing to count, however large the file.
+    constexpr uint32_t array_sections =
+        QUARN_PARSE_EDITOR | QUARN_PARSE_EVENTS | QUARN_PARSE_TIMING_POINTS | QUARN_PARSE_COLOURS | QUARN_PARSE_HIT_OBJECTS;
+    if ((flags & array_sections) == 0) return {};
     uint64_t lines = 1, pipes = 0, commas = 0;
     // Blocks of 255 bytes, counted in bytes that cannot overflow within a
     // block: compilers turn the inner loop into 16-byte compares and adds.

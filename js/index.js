@@ -15,6 +15,13 @@ export const DEFAULT_FORMAT_VERSION = 14;
 export const ANALYSIS_INTERFACE_VERSION = engine.exports.quarn_analysis_interface_version();
 
 const decoder = new TextDecoder('utf-8'); // invalid bytes become U+FFFD
+
+// Looked up once rather than on every parse.
+const ARRAY_FIELD_OFFSETS = ARRAYS.map(({ name }) => RECORD_FIELDS.find(([field]) => field === name)[1]);
+const ARRAY_LAYOUTS = Object.fromEntries(ARRAYS.map((a) => [a.name, a]));
+const ARRAY_FIELDS = Object.fromEntries(
+  ARRAYS.map((a) => [a.name, new Map(a.fields.map(([name, offset, kind]) => [name, [offset, kind]]))]),
+);
 const OPTIONS = new Set(['sections', 'formatVersion']);
 const FREED = 'this beatmap was freed: its arrays and texts are no longer readable';
 
@@ -226,7 +233,7 @@ class RecordArray {
     this.#layout = arrayLayout;
     this.#pointer = pointer;
     this.#read = ELEMENT_READERS[arrayLayout.name];
-    this.#fields = new Map(arrayLayout.fields.map(([name, offset, kind]) => [name, [offset, kind]]));
+    this.#fields = ARRAY_FIELDS[arrayLayout.name];
     this.name = arrayLayout.name;
     this.length = length;
     Object.freeze(this);
@@ -344,18 +351,18 @@ class Beatmap {
   constructor(owner, record) {
     this.#owner = owner;
     const v = engine.memoryView();
-    for (const [name, offset, kind] of RECORD_FIELDS) {
+    const textRefs = {};
+    for (let i = 0; i < RECORD_FIELDS.length; ++i) {
+      const [name, offset, kind] = RECORD_FIELDS[i];
+      const at = record + offset;
       if (kind === 'array') {
-        const arrayLayout = ARRAYS.find((a) => a.name === name);
-        const pointer = v.getUint32(record + offset, true);
-        this[name] = new RecordArray(this, owner, arrayLayout, pointer, Number(v.getBigUint64(record + offset + 8, true)));
+        this[name] = new RecordArray(this, owner, ARRAY_LAYOUTS[name], v.getUint32(at, true), v.getUint32(at + 8, true));
       } else {
-        this[name] = readValue(v, record + offset, kind);
+        this[name] = readValue(v, at, kind);
+        if (kind === 'text') textRefs[name] = textRef(v, at);
       }
     }
-    owner.textRefs = Object.fromEntries(
-      RECORD_FIELDS.filter(([, , kind]) => kind === 'text').map(([name, offset]) => [name, textRef(v, record + offset)]),
-    );
+    owner.textRefs = textRefs;
     Object.freeze(this);
   }
 
@@ -411,7 +418,7 @@ function parseInto(input, length, flags, formatVersion, capacities) {
   engine.defaultRecord(block, formatVersion);
   const v = engine.memoryView();
   for (let i = 0; i < ARRAYS.length; ++i) {
-    const at = block + RECORD_FIELDS.find(([name]) => name === ARRAYS[i].name)[1];
+    const at = block + ARRAY_FIELD_OFFSETS[i];
     v.setUint32(at, capacities[i] === 0 ? 0 : block + offsets[i], true);
     v.setUint32(at + 4, 0, true);
     v.setBigUint64(at + 8, BigInt(capacities[i]), true);
@@ -450,8 +457,8 @@ export function parse(bytes, options = {}) {
       block = parseInto(inputPointer, input.length, flags, formatVersion, capacities);
       if (block === 0) throw new RangeError(`not enough WebAssembly memory for the arrays of a ${input.length}-byte input`);
       const v = engine.memoryView();
-      const full = ARRAYS.map(({ name }, i) => {
-        const count = Number(v.getBigUint64(block + RECORD_FIELDS.find(([n]) => n === name)[1] + 8, true));
+      const full = ARRAYS.map((_, i) => {
+        const count = v.getUint32(block + ARRAY_FIELD_OFFSETS[i] + 8, true); // counts stay below 2^32
         return count === capacities[i] && capacities[i] < safe[i];
       });
       if (!full.includes(true)) break;
