@@ -84,8 +84,9 @@ function apiPass(pkg, corpus) {
   };
 }
 
-// The module call alone: inputs, capacities and arrays set up once per file.
-function callPass(pkg, corpus) {
+// The module call alone: inputs, capacities and arrays set up once per file
+// (and given back after each measurement).
+function measureCalls(pkg, corpus) {
   const { engine, layout } = pkg;
   const prepared = corpus.files.map((file) => {
     const input = engine.placeInput(file);
@@ -100,7 +101,7 @@ function callPass(pkg, corpus) {
     return { input, length: file.length, capacities, offsets, block };
   });
   const arrayFields = layout.ARRAYS.map((a) => layout.RECORD_FIELDS.find(([n]) => n === a.name)[1]);
-  return () => {
+  const pass = () => {
     let sink = 0;
     for (const f of prepared) {
       engine.defaultRecord(f.block, 14);
@@ -114,6 +115,14 @@ function callPass(pkg, corpus) {
     }
     return sink;
   };
+  try {
+    return measure(pass);
+  } finally {
+    for (const f of prepared) {
+      engine.release(f.input);
+      engine.release(f.block);
+    }
+  }
 }
 
 function plainPass(corpus) {
@@ -145,8 +154,8 @@ for (const corpus of corpora) {
   const add = (who, run) => contenders.push({ who, corpus, run, samples: [] });
   add('wasm SIMD128 parse()', () => measure(apiPass(simd, corpus)));
   add('wasm scalar parse()', () => measure(apiPass(scalar, corpus)));
-  add('wasm SIMD128 module call', () => measure(callPass(simd, corpus)));
-  add('wasm scalar module call', () => measure(callPass(scalar, corpus)));
+  add('wasm SIMD128 module call', () => measureCalls(simd, corpus));
+  add('wasm scalar module call', () => measureCalls(scalar, corpus));
   add('plain JavaScript parser', () => measure(plainPass(corpus)));
   add('native library (sse)', () => measureNative(corpus));
 }

@@ -19,6 +19,7 @@ const decoder = new TextDecoder('utf-8'); // invalid bytes become U+FFFD
 // Looked up once rather than on every parse.
 const ARRAY_FIELD_OFFSETS = ARRAYS.map(({ name }) => RECORD_FIELDS.find(([field]) => field === name)[1]);
 const ARRAY_LAYOUTS = Object.fromEntries(ARRAYS.map((a) => [a.name, a]));
+const TEXT_FIELDS = RECORD_FIELDS.filter(([, , kind]) => kind === 'text');
 const ARRAY_FIELDS = Object.fromEntries(
   ARRAYS.map((a) => [a.name, new Map(a.fields.map(([name, offset, kind]) => [name, [offset, kind]]))]),
 );
@@ -226,6 +227,7 @@ class RecordArray {
   #layout;
   #fields;
   #read;
+  #length;
 
   constructor(map, owner, arrayLayout, pointer, length) {
     this.#map = map; // keeps the beatmap (and so its memory) alive while the array is
@@ -234,9 +236,17 @@ class RecordArray {
     this.#pointer = pointer;
     this.#read = ELEMENT_READERS[arrayLayout.name];
     this.#fields = ARRAY_FIELDS[arrayLayout.name];
-    this.name = arrayLayout.name;
-    this.length = length;
-    Object.freeze(this);
+    this.#length = length;
+  }
+
+  /** The array's name in the record (quarn-dump's). */
+  get name() {
+    return this.#layout.name;
+  }
+
+  /** The number of elements the parse wrote. */
+  get length() {
+    return this.#length;
   }
 
   #address(index) {
@@ -350,27 +360,72 @@ class Beatmap {
 
   constructor(owner, record) {
     this.#owner = owner;
+    // Every field written out, in record order (layout.js), so that every
+    // map has one shape; the tests compare them with quarn-dump field by field.
     const v = engine.memoryView();
-    const textRefs = {};
-    for (let i = 0; i < RECORD_FIELDS.length; ++i) {
-      const [name, offset, kind] = RECORD_FIELDS[i];
-      const at = record + offset;
-      if (kind === 'array') {
-        this[name] = new RecordArray(this, owner, ARRAY_LAYOUTS[name], v.getUint32(at, true), v.getUint32(at + 8, true));
-      } else {
-        this[name] = readValue(v, at, kind);
-        if (kind === 'text') textRefs[name] = textRef(v, at);
-      }
-    }
-    owner.textRefs = textRefs;
-    Object.freeze(this);
+    const r = record;
+    this.format_version = v.getInt32(r, true);
+    this.audio_filename = readText(v, r + 8);
+    this.audio_lead_in = v.getInt32(r + 24, true);
+    this.preview_time = v.getInt32(r + 28, true);
+    this.countdown = v.getInt32(r + 32, true);
+    this.sample_set = v.getInt32(r + 36, true);
+    this.sample_volume = v.getInt32(r + 40, true);
+    this.stack_leniency = shortestFloat(v.getFloat64(r + 48, true));
+    this.mode = v.getInt32(r + 56, true);
+    this.letterbox_in_breaks = v.getUint8(r + 60) !== 0;
+    this.widescreen_storyboard = v.getUint8(r + 61) !== 0;
+    this.epilepsy_warning = v.getUint8(r + 62) !== 0;
+    this.special_style = v.getUint8(r + 63) !== 0;
+    this.use_skin_sprites = v.getUint8(r + 64) !== 0;
+    this.samples_match_playback_rate = v.getUint8(r + 65) !== 0;
+    this.countdown_offset = v.getInt32(r + 68, true);
+    this.overlay_position = readText(v, r + 72);
+    this.skin_preference = readText(v, r + 88);
+    this.bookmarks = readText(v, r + 104);
+    this.distance_spacing = v.getFloat64(r + 120, true);
+    this.beat_divisor = v.getInt32(r + 128, true);
+    this.grid_size = v.getInt32(r + 132, true);
+    this.timeline_zoom = v.getFloat64(r + 136, true);
+    this.title = readText(v, r + 144);
+    this.title_unicode = readText(v, r + 160);
+    this.artist = readText(v, r + 176);
+    this.artist_unicode = readText(v, r + 192);
+    this.creator = readText(v, r + 208);
+    this.version = readText(v, r + 224);
+    this.source = readText(v, r + 240);
+    this.tags = readText(v, r + 256);
+    this.beatmap_id = Number(v.getBigInt64(r + 272, true));
+    this.beatmap_set_id = Number(v.getBigInt64(r + 280, true));
+    this.hp_drain_rate = shortestFloat(v.getFloat64(r + 288, true));
+    this.circle_size = shortestFloat(v.getFloat64(r + 296, true));
+    this.overall_difficulty = shortestFloat(v.getFloat64(r + 304, true));
+    this.approach_rate = shortestFloat(v.getFloat64(r + 312, true));
+    this.slider_multiplier = v.getFloat64(r + 320, true);
+    this.slider_tick_rate = v.getFloat64(r + 328, true);
+    this.background_file = readText(v, r + 336);
+    this.video_file = readText(v, r + 352);
+    this.breaks = new RecordArray(this, owner, ARRAY_LAYOUTS.breaks, v.getUint32(r + 368, true), v.getUint32(r + 376, true));
+    this.combo_colours = new RecordArray(this, owner, ARRAY_LAYOUTS.combo_colours, v.getUint32(r + 384, true), v.getUint32(r + 392, true));
+    this.timing_points = new RecordArray(this, owner, ARRAY_LAYOUTS.timing_points, v.getUint32(r + 400, true), v.getUint32(r + 408, true));
+    this.hit_objects = new RecordArray(this, owner, ARRAY_LAYOUTS.hit_objects, v.getUint32(r + 416, true), v.getUint32(r + 424, true));
+    this.sliders = new RecordArray(this, owner, ARRAY_LAYOUTS.sliders, v.getUint32(r + 432, true), v.getUint32(r + 440, true));
+    this.slider_segments = new RecordArray(this, owner, ARRAY_LAYOUTS.slider_segments, v.getUint32(r + 448, true), v.getUint32(r + 456, true));
+    this.control_points = new RecordArray(this, owner, ARRAY_LAYOUTS.control_points, v.getUint32(r + 464, true), v.getUint32(r + 472, true));
+    this.velocity_presets = new RecordArray(this, owner, ARRAY_LAYOUTS.velocity_presets, v.getUint32(r + 480, true), v.getUint32(r + 488, true));
+    this.fast_path_count = v.getUint32(r + 496, true);
+    this.general_path_count = v.getUint32(r + 500, true);
+    this.invalid_line_count = v.getUint32(r + 504, true);
+    this.ignored_event_line_count = v.getUint32(r + 508, true);
+    owner.record = record;
   }
 
   /** The bytes of a text field (a copy), or null when the file does not set it. */
   bytes(name) {
     if (this.#owner.freed) throw new Error(FREED);
-    if (!Object.hasOwn(this.#owner.textRefs, name)) throw new RangeError(`'${name}' is not a text field of the record`);
-    const ref = this.#owner.textRefs[name];
+    const field = TEXT_FIELDS.find(([field]) => field === name);
+    if (field === undefined) throw new RangeError(`'${name}' is not a text field of the record`);
+    const ref = textRef(engine.memoryView(), this.#owner.record + field[1]);
     return ref === null ? null : engine.memoryBytes().slice(ref[0], ref[0] + ref[1]);
   }
 
@@ -470,7 +525,7 @@ export function parse(bytes, options = {}) {
     engine.release(inputPointer);
     throw error;
   }
-  const owner = { freed: false, pointers: [inputPointer, block], textRefs: null };
+  const owner = { freed: false, pointers: [inputPointer, block], record: block };
   const map = new Beatmap(owner, block);
   registry.register(map, owner, owner);
   return map;
