@@ -112,22 +112,6 @@ function readText(v, at) {
   return decoder.decode(memory.subarray(pointer, pointer + length));
 }
 
-function readValue(v, at, kind) {
-  switch (kind) {
-    case 'i32': return v.getInt32(at, true);
-    case 'u32': return v.getUint32(at, true);
-    case 'u8': return v.getUint8(at);
-    case 'bool': return v.getUint8(at) !== 0;
-    case 'f64': return v.getFloat64(at, true);
-    case 'f64f': return shortestFloat(v.getFloat64(at, true));
-    case 'f32': return shortestFloat(v.getFloat32(at, true));
-    case 'char': return String.fromCharCode(v.getUint8(at));
-    case 'text': return readText(v, at);
-    case 'i64': return Number(v.getBigInt64(at, true)); // files set 32-bit values; defaults are -1
-    default: throw new Error(`unknown field kind ${kind}`);
-  }
-}
-
 const f32 = (v, at) => shortestFloat(v.getFloat32(at, true));
 const char = (v, at) => String.fromCharCode(v.getUint8(at));
 
@@ -304,7 +288,8 @@ class RecordArray {
     const copy = COLUMN_COPIERS[kind];
     if (copy === undefined) {
       const v = engine.memoryView();
-      return Array.from({ length: this.length }, (_, i) => readValue(v, this.#pointer + i * this.#layout.size + offset, kind));
+      const read = kind === 'text' ? readText : char; // the fields that are not numbers
+      return Array.from({ length: this.length }, (_, i) => read(v, this.#pointer + i * this.#layout.size + offset));
     }
     return copy(engine.memoryBytes().buffer, this.#pointer + offset, this.#layout.size / BYTES_PER_ELEMENT[kind], this.length);
   }
