@@ -8,16 +8,14 @@
 // input, the object and the field.
 //
 //   quarn-analysis-dump CORPUS_DIR OUTPUT_FILE
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis_run.h"
+#include "corpus_files.h"
 #include "engine/parse.h"
 #include "generated_inputs.h"
 #include "parse_run.h"
@@ -25,11 +23,6 @@
 namespace {
 
 using namespace quarn::fuzz;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct dumper {
     array_storage storage;
@@ -74,17 +67,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR OUTPUT_FILE\n", argv[0]);
         return 2;
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1]))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = regular_files(argv[1]);
     if (files.empty()) {
         std::fprintf(stderr, "no corpus files in %s\n", argv[1]);
         return 1;
     }
 
     dumper d;
-    for (const auto& file : files) d.dump("corpus/" + file.filename().string(), read_file(file));
+    for (const std::string& file : files) d.dump("corpus/" + file, read_file(std::string(argv[1]) + "/" + file));
     for (const generated_input& g : generated_inputs()) d.dump("generated/" + g.name, g.bytes);
 
     std::ofstream(argv[2], std::ios::binary) << d.out;

@@ -12,27 +12,24 @@
 // fixed settings (every section with large arrays; every section with arrays
 // of two elements), so that files the fuzzer saved under narrow settings
 // still cover every section.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "checked_parse.h"
+#include "corpus_files.h"
 #include "engine/parse.h"
 #include "generated_inputs.h"
 
 namespace {
 
 using namespace quarn::fuzz;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct dumper {
     checked_parse_workspace workspace;
@@ -68,12 +65,15 @@ struct dumper {
     }
 };
 
-int write_seeds(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
+int write_seeds(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::perror(dir.c_str());
+        return 1;
+    }
     for (const generated_input& g : generated_inputs(true)) {
         // Every tenth truncation is enough as a seed: the fuzzer makes the rest.
         if (g.name.rfind("truncated-", 0) == 0 && std::stoi(g.name.substr(10)) % 10 != 0) continue;
-        std::ofstream(dir / ("generated-" + g.name), std::ios::binary) << g.bytes;
+        std::ofstream(dir + "/generated-" + g.name, std::ios::binary) << g.bytes;
     }
     return 0;
 }
@@ -86,17 +86,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR OUTPUT_FILE | --write-seeds DIR\n", argv[0]);
         return 2;
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1]))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::string corpus = argv[1];
+    const std::vector<std::string> files = regular_files(corpus);
     if (files.empty()) {
         std::fprintf(stderr, "no corpus files in %s\n", argv[1]);
         return 1;
     }
 
     dumper d;
-    for (const auto& file : files) d.dump("corpus/" + file.filename().string(), read_file(file));
+    for (const auto& file : files) d.dump("corpus/" + file, read_file(corpus + "/" + file));
     for (const generated_input& g : generated_inputs()) d.dump("generated/" + g.name, g.bytes);
 
     std::ofstream(argv[2], std::ios::binary) << d.out;

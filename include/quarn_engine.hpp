@@ -25,6 +25,10 @@
  * check() and check_file() explain how a file is read (quarn_analysis.h):
  * they return its findings as a std::vector. Only they need the companion
  * library: link libquarn_analysis (CMake: quarn_engine::analysis) to use them.
+ *
+ * With a C++ library that has no file system (WebAssembly's), everything but
+ * reading files is there; without exceptions, engine() and check() abort
+ * where they would throw.
  */
 #ifndef QUARN_ENGINE_HPP
 #define QUARN_ENGINE_HPP
@@ -34,7 +38,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <version>
+#if !defined(_LIBCPP_HAS_NO_FILESYSTEM_LIBRARY)
+#define QUARN_ENGINE_HPP_FILES 1
 #include <filesystem>
+#endif
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -60,8 +69,13 @@ inline constexpr std::string_view version_string = QUARN_ENGINE_VERSION_STRING;
 // header was written against.
 inline const engine_descriptor& engine() {
     static const engine_descriptor* const descriptor = quarn_engine_v2();
-    if (descriptor == nullptr || descriptor->interface_version != QUARN_INTERFACE_VERSION)
+    if (descriptor == nullptr || descriptor->interface_version != QUARN_INTERFACE_VERSION) {
+#if defined(__cpp_exceptions)
         throw std::runtime_error("quarn_engine: the loaded library speaks another interface version");
+#else
+        std::abort();
+#endif
+    }
     return *descriptor;
 }
 
@@ -93,6 +107,7 @@ public:
         bytes_.resize(size_ + padding, 0);
     }
 
+#if defined(QUARN_ENGINE_HPP_FILES)
     // Reads a whole file (or pipe). Throws std::filesystem::filesystem_error.
     static padded_input read_file(const std::filesystem::path& path) {
         std::error_code error;
@@ -148,6 +163,7 @@ public:
         input.size_ = size;
         return input;
     }
+#endif
 
     // The input; data() is followed by `padding` readable zero bytes.
     const uint8_t* data() const noexcept { return bytes_.data(); }
@@ -182,11 +198,26 @@ struct capacities {
 // has commas, and the defaults are three. Arrays of sections that `flags` does
 // not ask for get 0.
 inline capacities safe_capacities(std::span<const uint8_t> input, uint32_t flags = QUARN_PARSE_ALL) noexcept {
+    // Sections without arrays alone ([General], [Metadata], [Difficulty]):
+    // nothing to count, however large the file.
+    constexpr uint32_t array_sections =
+        QUARN_PARSE_EDITOR | QUARN_PARSE_EVENTS | QUARN_PARSE_TIMING_POINTS | QUARN_PARSE_COLOURS | QUARN_PARSE_HIT_OBJECTS;
+    if ((flags & array_sections) == 0) return {};
     uint64_t lines = 1, pipes = 0, commas = 0;
-    for (const uint8_t byte : input) {
-        lines += (byte == '\n') | (byte == '\r');
-        pipes += byte == '|';
-        commas += byte == ',';
+    // Blocks of 255 bytes, counted in bytes that cannot overflow within a
+    // block: compilers turn the inner loop into 16-byte compares and adds.
+    for (std::size_t block = 0; block < input.size(); block += 255) {
+        const std::size_t end = std::min(input.size(), block + 255);
+        uint8_t block_lines = 0, block_pipes = 0, block_commas = 0;
+        for (std::size_t i = block; i < end; ++i) {
+            const uint8_t byte = input[i];
+            block_lines += (byte == '\n') | (byte == '\r');
+            block_pipes += byte == '|';
+            block_commas += byte == ',';
+        }
+        lines += block_lines;
+        pipes += block_pipes;
+        commas += block_commas;
     }
     capacities c;
     if (flags & QUARN_PARSE_EVENTS) c.breaks = lines;
@@ -295,7 +326,11 @@ private:
 
         out_array bind(uint64_t n) {
             capacity = n;
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
             elements = n != 0 ? std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(n)) : nullptr;
+#else  // older C++ libraries: the same default-initialised array
+            elements.reset(n != 0 ? new T[static_cast<std::size_t>(n)] : nullptr);
+#endif
             return {elements.get(), n};
         }
     };
@@ -345,11 +380,13 @@ inline parsed_beatmap parse(padded_input input, uint32_t flags = QUARN_PARSE_ALL
     return parse(std::move(input), flags, defaults, room);
 }
 
+#if defined(QUARN_ENGINE_HPP_FILES)
 // Reads and parses a file. Throws std::filesystem::filesystem_error.
 inline parsed_beatmap parse_file(const std::filesystem::path& path, uint32_t flags = QUARN_PARSE_ALL,
                                  const beatmap& defaults = default_beatmap()) {
     return parse(padded_input::read_file(path), flags, defaults);
 }
+#endif
 
 // ---- check: why a file parsed the way it did (libquarn_analysis) ------------------
 
@@ -380,7 +417,13 @@ inline std::vector<finding> check(const padded_input& input, uint32_t flags = QU
                            raw.data(), raw.size());
     };
     uint64_t total = run();
-    if (total == QUARN_CHECK_NEEDS_WORK) throw std::logic_error("quarn_check: work storage too small");
+    if (total == QUARN_CHECK_NEEDS_WORK) {
+#if defined(__cpp_exceptions)
+        throw std::logic_error("quarn_check: work storage too small");
+#else
+        std::abort();
+#endif
+    }
     if (total > raw.size()) {
         raw.resize(static_cast<std::size_t>(total));
         total = run();
@@ -400,11 +443,13 @@ inline std::vector<finding> check(const padded_input& input, uint32_t flags = QU
     return out;
 }
 
+#if defined(QUARN_ENGINE_HPP_FILES)
 // Reads and checks a file. Throws std::filesystem::filesystem_error.
 inline std::vector<finding> check_file(const std::filesystem::path& path, uint32_t flags = QUARN_PARSE_ALL,
                                        int32_t default_format_version = 14) {
     return check(padded_input::read_file(path), flags, default_format_version);
 }
+#endif
 
 }  // namespace quarn_engine
 

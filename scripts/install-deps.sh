@@ -23,6 +23,11 @@ packages=(
   python3-dask python3-distributed   # the scaling recipe, on the local scheduler and on a cluster
   python3-build python3-setuptools python3-wheel python3-venv   # the wheel, built and installed into a venv
   python3-mypy                 # the type hints, checked as a user's type checker sees them
+  lld-14 wasi-libc             # the wasm32 build: wasm-ld, the C library for WASI (clang-14 is above)
+  libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32   # and its C++ runtime
+  nodejs                       # runs the wasm32 programs and the JavaScript package's tests
+  chromium                     # the package's browser example, headless
+  node-typescript              # tsc: checks the package's TypeScript declarations
 )
 
 missing=()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite four ways, each leg in its own build
+# Builds and runs the whole test suite, one leg per build (each leg in its own build
 # directory under build/ (re-used incrementally when present):
 #   native   - the backend this machine selects (auto: sse on x86-64), g++, Release
 #   scalar   - the portable scalar backend, g++, Debug (assertions on)
@@ -13,21 +13,26 @@
 #   tsan     - auto backend, clang++, ThreadSanitizer; builds and runs only the
 #              concurrency tests (threads parsing one shared buffer, threads
 #              analysing shared records with the companion library)
+#   wasm     - the wasm (SIMD128) backend, clang-14 for wasm32-wasi, Release, run
+#              under Node: the vector layer test, the record dump (inputs placed
+#              against the end of linear memory) and the JavaScript package's
+#              tests, with its README examples in Node and headless Chromium
 # All legs build with -Werror. Besides the test programs, CTest runs the host
 # side: the native, scalar and sanitize legs install into a temporary prefix
 # and build the README's hosts through the CMake package and pkg-config, and
 # run quarn-dump's batch mode; the native leg also runs the Python binding's
 # pytest suite, with the Dask recipe (tests/python).
 #
-# After the legs, the record dumps that native, scalar, both aarch64 legs and
-# sanitize each wrote (fuzz/record_dump.cpp: the canonical text of every record of the
-# seed corpus and the generated inputs) must be byte for byte identical: the
-# SSE, NEON and scalar backends give the same records. So must their analysis
-# dumps (fuzz/analysis_dump.cpp: the companion library's timing, paths and
-# statistics of those records and of hostile copies), the floating-point
-# results included. This counts as one more test in the summary.
+# After the legs, the record dumps that native, scalar, both aarch64 legs,
+# sanitize and wasm each wrote (fuzz/record_dump.cpp: the canonical text of
+# every record of the seed corpus and the generated inputs) must be byte for
+# byte identical: the SSE, NEON, WebAssembly and scalar backends give the same
+# records. So must their analysis dumps (fuzz/analysis_dump.cpp: the companion
+# library's timing, paths and statistics of those records and of hostile
+# copies), the floating-point results included. This counts as one more test
+# in the summary.
 #
-# Usage: scripts/test.sh [native|scalar|aarch64|aarch64-clang|sanitize|tsan ...]   (default: all)
+# Usage: scripts/test.sh [native|scalar|aarch64|aarch64-clang|sanitize|tsan|wasm ...]   (default: all)
 # JOBS=n sets build and test parallelism (default 2).
 #
 # A leg that fails to configure, build or test does not stop the others, so the
@@ -38,11 +43,11 @@ root=$PWD
 jobs=${JOBS:-2}
 
 legs=("$@")
-[ $# -eq 0 ] && legs=(native scalar aarch64 aarch64-clang sanitize tsan)
+[ $# -eq 0 ] && legs=(native scalar aarch64 aarch64-clang sanitize tsan wasm)
 for leg in "${legs[@]}"; do
   case $leg in
-    native|scalar|aarch64|aarch64-clang|sanitize|tsan) ;;
-    *) echo "usage: $0 [native|scalar|aarch64|aarch64-clang|sanitize|tsan ...]" >&2; exit 2 ;;
+    native|scalar|aarch64|aarch64-clang|sanitize|tsan|wasm) ;;
+    *) echo "usage: $0 [native|scalar|aarch64|aarch64-clang|sanitize|tsan|wasm ...]" >&2; exit 2 ;;
   esac
 done
 
@@ -95,6 +100,10 @@ leg_config() {
       build_targets=(--target quarn_concurrency_test quarn_analysis_concurrency_test)
       test_filter=(-R '^(Concurrency|AnalysisConcurrency)\.')
       expect=$auto_backend ;;
+    wasm)
+      args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-wasm32.cmake" -DCMAKE_BUILD_TYPE=Release
+            -DQUARN_SIMD_BACKEND=auto)
+      expect=wasm ;;
   esac
   args+=(-DQUARN_WERROR=ON -DQUARN_BUILD_TESTS=ON)
 }

@@ -255,6 +255,9 @@ TEST(SafeCapacities, CountsLinesPipesAndCommas) {
         {"\r\r\n\n", 5, 0, 0},
         {"1,2,3|4:5|6:7,8", 1, 2, 3},
         {std::string(100, '|') + "\n" + std::string(50, ','), 2, 100, 50},
+        // Counted in blocks of 255 bytes: full blocks of matches, runs across blocks.
+        {std::string(1000, '\n'), 1001, 0, 0},
+        {std::string(300, '|') + std::string(300, ',') + "\r", 2, 300, 300},
     };
     for (const auto& c : cases) {
         const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());

@@ -5,20 +5,73 @@
 // before its first byte (start placement). Any read outside the input and its
 // padding faults. The mapping is kept and reused between inputs; it grows when
 // an input does not fit.
+//
+// WebAssembly has no page protection, but any load that reaches past the end
+// of linear memory traps. There the end placement puts the last padding byte
+// at the last byte of linear memory, and the start placement has no guard.
 #pragma once
 
+#if !defined(__wasm__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "quarn_engine.h"
 
 namespace quarn::fuzz {
+
+#if defined(__wasm__)
+
+class guarded_placement {
+public:
+    enum class side { end, start };
+
+    // As below: the end placement's padding ends where linear memory ends.
+    uint8_t* place(const uint8_t* bytes, size_t length, side where, uint8_t fill) {
+        uint8_t* data;
+        if (where == side::end) {
+            reserve_at_memory_end(length + QUARN_PADDING);
+            data = reinterpret_cast<uint8_t*>(region_end_ - QUARN_PADDING - length);
+        } else {
+            start_storage_.resize(length + QUARN_PADDING);
+            data = start_storage_.data();
+        }
+        if (length != 0) std::memmove(data, bytes, length);
+        std::memset(data + length, fill, QUARN_PADDING);
+        return data;
+    }
+
+private:
+    static constexpr uintptr_t page = 65536;
+
+    // Fresh pages are grown whenever the region is too small or no longer at
+    // the end (the allocator grows memory too); the old region is given up.
+    void reserve_at_memory_end(size_t needed) {
+        const uintptr_t memory_end = __builtin_wasm_memory_size(0) * page;
+        if (region_end_ == memory_end && region_size_ >= needed) return;
+        const size_t pages = (needed + page - 1) / page;
+        const size_t old_pages = __builtin_wasm_memory_grow(0, pages);
+        if (old_pages == SIZE_MAX) {
+            std::fprintf(stderr, "cannot grow linear memory by %zu pages\n", pages);
+            std::abort();
+        }
+        region_end_ = (old_pages + pages) * page;
+        region_size_ = pages * page;
+    }
+
+    uintptr_t region_end_ = 0;
+    size_t region_size_ = 0;
+    std::vector<uint8_t> start_storage_;
+};
+
+#else
 
 class guarded_placement {
 public:
@@ -75,5 +128,7 @@ private:
     uint8_t* body_ = nullptr;
     size_t body_size_ = 0;
 };
+
+#endif
 
 }  // namespace quarn::fuzz

@@ -1,6 +1,6 @@
 // Scalar backend: the 128-bit operations of the vector layer in plain C++.
-// Every function here is also the reference definition that the NEON and SSE
-// backends must match lane for lane; the layer test compares them.
+// Every function here is also the reference definition that the NEON, SSE and
+// WebAssembly backends must match lane for lane; the layer test compares them.
 #pragma once
 
 #include <cstdint>

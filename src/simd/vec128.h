@@ -1,7 +1,7 @@
 // The vector layer: one 16-byte type and the few operations the kernels use,
-// with the backend chosen at build time (QUARN_SIMD_NEON, QUARN_SIMD_SSE or
-// QUARN_SIMD_SCALAR). No intrinsic appears outside this folder; kernels are
-// written once over these functions.
+// with the backend chosen at build time (QUARN_SIMD_NEON, QUARN_SIMD_SSE,
+// QUARN_SIMD_WASM or QUARN_SIMD_SCALAR). No intrinsic appears outside this
+// folder; kernels are written once over these functions.
 //
 //   load / store / splat        16 bytes in and out
 //   eq, lt (unsigned)           lane compares giving 0xFF or 0x00
@@ -22,10 +22,12 @@
 #include "simd/neon.h"
 #elif defined(QUARN_SIMD_SSE)
 #include "simd/sse.h"
+#elif defined(QUARN_SIMD_WASM)
+#include "simd/wasm.h"
 #elif defined(QUARN_SIMD_SCALAR)
 #include "simd/scalar.h"
 #else
-#error "no vector backend selected: define QUARN_SIMD_NEON, QUARN_SIMD_SSE or QUARN_SIMD_SCALAR"
+#error "no vector backend selected: define QUARN_SIMD_NEON, QUARN_SIMD_SSE, QUARN_SIMD_WASM or QUARN_SIMD_SCALAR"
 #endif
 
 #include <cstdint>
