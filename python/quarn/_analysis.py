@@ -251,7 +251,7 @@ class SliderPath:
         return out.x, out.y
 
     def _points(self, method: str) -> npt.NDArray[np.void]:
-        points = np.ascontiguousarray(self.points, dtype=PATH_POINT)
+        points: npt.NDArray[np.void] = np.ascontiguousarray(self.points, dtype=PATH_POINT)
         if points.ndim != 1 or len(points) == 0:
             raise ValueError(f"SliderPath.{method}: the path has no points (slider_path() gives at least one)")
         return points
@@ -362,7 +362,7 @@ class BoundRecord:
 def object_timing(m: Any) -> npt.NDArray[np.void]:
     bound = BoundRecord(m)
     work = bound.work()  # first: it refuses a record too large or broken before anything is allocated
-    out = np.empty(bound.record.hit_objects.count, OBJECT_TIMING)
+    out: npt.NDArray[np.void] = np.empty(bound.record.hit_objects.count, OBJECT_TIMING)
     _check(_library().object_timings(bound.record, out.ctypes.data, len(out), work.ctypes.data, work.nbytes),
            "quarn_object_timings")
     return out

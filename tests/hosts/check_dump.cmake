@@ -121,6 +121,21 @@ string(JSON same EQUAL "${line_statistics}" "${expected_statistics}")
 if(NOT (rc EQUAL 0 AND same AND out MATCHES "^{\"path\":\"[^\"]*derived.beatmap\",\"title\":null,\"statistics\":{[^\n]*}\n$"))
   fail("--jsonl --derived --fields statistics,title")
 endif()
+# The README's example of the derived members prints as shown there.
+file(READ ${README} readme)
+string(FIND "${readme}" "<!-- example: derived-output -->\n```json\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "README.md has no derived-output example")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 readme)
+string(REGEX MATCH "```json\n(.*)" block "${readme}")
+string(FIND "${CMAKE_MATCH_1}" "\n```" stop)
+string(SUBSTRING "${CMAKE_MATCH_1}" 0 ${stop} readme_derived)
+run_dump(--fields slider_ends,statistics ${EXAMPLE})
+if(NOT (rc EQUAL 0 AND out STREQUAL "${readme_derived}\n"))
+  fail("--fields slider_ends,statistics differs from the README's derived-output example:\n${readme_derived}")
+endif()
+
 # Without --fields, --derived adds its three members after the whole record.
 # (CMake's JSON parser lists members sorted by name: the order is read from
 # the text, whose top-level members are the lines indented by two spaces.)
