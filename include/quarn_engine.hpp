@@ -451,8 +451,8 @@ inline std::vector<position> slider_end_positions(const beatmap& map, double tol
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const int32_t k = objects[i].slider_index;
         if (k < 0 || static_cast<std::size_t>(k) >= out.size()) continue;
-        const path_info info = detail::draw_slider_path(
-            map, detail::object_index_argument(map, i, "quarn_slider_path"), tolerance, no_points, false, work);
+        const path_info info =
+            detail::draw_slider_path(map, static_cast<uint32_t>(i), tolerance, no_points, false, work);
         out[static_cast<std::size_t>(k)] = {info.final_x, info.final_y};
     }
     return out;
