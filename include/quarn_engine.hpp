@@ -22,13 +22,32 @@
  * interface version makes engine() throw std::runtime_error. parse() itself
  * never fails: rejected lines are counted in the record.
  *
+ * Timing, slider paths and statistics (quarn_analysis.h) are member functions
+ * of parsed_beatmap, and free functions over any filled beatmap record:
+ *
+ *     for (const quarn_engine::object_timing& t : map.object_timings()) ...
+ *     const quarn_engine::slider_polyline path = map.slider_path(object_index);
+ *     const quarn_engine::map_statistics stats = map.statistics();
+ *
+ * They size and own every output and the library's work storage, and turn
+ * its error codes into exceptions carrying its error text: std::out_of_range
+ * for an object index past the hit objects, std::invalid_argument for an
+ * object that is no slider, std::length_error for a result beyond INT32_MAX
+ * elements, analysis_error (a std::runtime_error with the library's status)
+ * for a record whose indices point outside its arrays.
+ *
  * check() and check_file() explain how a file is read (quarn_analysis.h):
- * they return its findings as a std::vector. Only they need the companion
- * library: link libquarn_analysis (CMake: quarn_engine::analysis) to use them.
+ * they return its findings as a std::vector.
+ *
+ * Only programs that call these functions need the companion library: link
+ * libquarn_analysis too (CMake: quarn_engine::analysis next to
+ * quarn_engine::cpp; by hand: -lquarn_analysis). Programs that only parse
+ * link the parsing library alone, as the functions are inline and nothing of
+ * them is compiled into a program that does not call them.
  *
  * With a C++ library that has no file system (WebAssembly's), everything but
- * reading files is there; without exceptions, engine() and check() abort
- * where they would throw.
+ * reading files is there; without exceptions, engine(), check() and the
+ * analysis members abort where they would throw.
  */
 #ifndef QUARN_ENGINE_HPP
 #define QUARN_ENGINE_HPP
@@ -45,6 +64,7 @@
 #include <filesystem>
 #endif
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -261,6 +281,234 @@ inline beatmap default_beatmap(int32_t format_version = 14) noexcept {
     return m;
 }
 
+// ---- timing, slider paths and statistics (libquarn_analysis) --------------------
+//
+// Over any beatmap record that parse() filled; parsed_beatmap has the same as
+// member functions. The rules behind every value (hostile numbers included)
+// are documented in quarn_analysis.h.
+
+// The companion library's results under C++ names.
+using timing_state = quarn_timing_state;
+using object_timing = quarn_object_timing;
+using path_point = quarn_path_point;
+using path_info = quarn_path_info;
+using position = quarn_position;
+using map_statistics = quarn_map_statistics;
+
+inline constexpr double default_tolerance = QUARN_DEFAULT_TOLERANCE;
+
+// A failure libquarn_analysis reported that has no standard exception of its
+// own: a record whose indices point outside its arrays (never one that
+// parse() filled) or, for a hand-made record, a missing array. status() is
+// the QUARN_ANALYSIS_ERROR_* code, what() holds the library's text.
+class analysis_error : public std::runtime_error {
+public:
+    analysis_error(int32_t status, const std::string& message) : std::runtime_error(message), status_(status) {}
+    int32_t status() const noexcept { return status_; }
+
+private:
+    int32_t status_;
+};
+
+namespace detail {
+
+// Throws the exception for a QUARN_ANALYSIS_ERROR_* status: the library's
+// text, after the function's name and before what the call was about.
+[[noreturn]] inline void throw_analysis_error(int32_t status, const char* function, const std::string& about = {}) {
+    std::string message = std::string("quarn_engine: ") + function + ": " + quarn_analysis_error_text(status);
+    if (!about.empty()) message += " (" + about + ")";
+#if defined(__cpp_exceptions)
+    switch (status) {
+        case QUARN_ANALYSIS_ERROR_INDEX: throw std::out_of_range(message);
+        case QUARN_ANALYSIS_ERROR_NOT_SLIDER: throw std::invalid_argument(message);
+        case QUARN_ANALYSIS_ERROR_TOO_LARGE: throw std::length_error(message);
+        default: throw analysis_error(status, message);
+    }
+#else
+    std::fputs((message + "\n").c_str(), stderr);
+    std::abort();
+#endif
+}
+
+inline int32_t checked(int32_t status, const char* function, const std::string& about = {}) {
+    if (status < 0) throw_analysis_error(status, function, about);
+    return status;
+}
+
+// Work storage that serves every call on one record: the bytes that
+// quarn_analysis_work_size asks for, 8-byte aligned.
+class analysis_work {
+public:
+    explicit analysis_work(const beatmap& map) {
+        const int32_t bytes = checked(quarn_analysis_work_size(&map), "quarn_analysis_work_size");
+        bytes_ = static_cast<uint32_t>(bytes);
+        words_.resize(bytes_ / sizeof(uint64_t) + 1);
+    }
+    void* data() noexcept { return words_.data(); }
+    uint32_t bytes() const noexcept { return bytes_; }
+
+private:
+    std::vector<uint64_t> words_;
+    uint32_t bytes_ = 0;
+};
+
+inline std::string about_object(std::size_t index) { return "hit object " + std::to_string(index); }
+
+// The index as the C interface takes it. An index past the hit objects is
+// refused here, so that none is cut to 32 bits and names another object.
+inline uint32_t object_index_argument(const beatmap& map, std::size_t index, const char* function) {
+    if (index >= map.hit_objects.count)
+        throw_analysis_error(QUARN_ANALYSIS_ERROR_INDEX, function,
+                             about_object(index) + " of " + std::to_string(map.hit_objects.count));
+    return static_cast<uint32_t>(index);
+}
+
+// quarn_slider_path into `points`, which ends up holding the whole path (an
+// empty vector on entry asks for the info alone). Most sliders need no work
+// storage; `work` is made on the first that does and kept for later calls.
+inline path_info draw_slider_path(const beatmap& map, uint32_t object_index, double tolerance,
+                                  std::vector<path_point>& points, bool want_points,
+                                  std::optional<analysis_work>& work) {
+    path_info info{};
+    auto draw = [&] {
+        return quarn_slider_path(&map, object_index, tolerance, points.data(), static_cast<uint32_t>(points.size()),
+                                 work ? work->data() : nullptr, work ? work->bytes() : 0, &info);
+    };
+    int32_t n = draw();
+    if (n == QUARN_ANALYSIS_ERROR_WORK && !work) {
+        work.emplace(map);
+        n = draw();
+    }
+    if (want_points && n > 0 && static_cast<std::size_t>(n) > points.size()) {
+        points.resize(static_cast<std::size_t>(n));
+        n = draw();
+    }
+    if (n < 0) throw_analysis_error(n, "quarn_slider_path", about_object(object_index));
+    if (want_points) points.resize(static_cast<std::size_t>(n));
+    return info;
+}
+
+template <typename T>
+std::span<const T> elements(const out_array& a) noexcept {
+    return {static_cast<const T*>(a.data), static_cast<std::size_t>(a.count)};
+}
+
+}  // namespace detail
+
+// A slider's path as a polyline: the points from the head on, each with the
+// distance along the path, and what quarn_slider_path found besides.
+struct slider_polyline {
+    std::vector<path_point> points;  // at least one, the head first; the last one's distance is the length
+    path_info info{};
+
+    double length() const noexcept { return info.length; }
+
+    // The position at `progress` along the path: 0 the head, 1 the end
+    // (clamped to 0 .. 1, NaN counts as 0), interpolated by distance.
+    position position_at(double progress) const {
+        position at{};
+        detail::checked(quarn_path_position(points.data(), static_cast<uint32_t>(non_empty("position_at")), progress,
+                                            &at),
+                        "quarn_path_position");
+        return at;
+    }
+
+    // Where the slider ends after all its slides: the path's end after an
+    // odd number of slides, the head after an even one.
+    position end_position() const noexcept { return {info.final_x, info.final_y}; }
+
+    // Where slide number `slide` (1 for the first; below 1 counts as 1) ends.
+    position end_position(int32_t slide) const {
+        position at{};
+        detail::checked(
+            quarn_slide_end_position(points.data(), static_cast<uint32_t>(non_empty("end_position")), slide, &at),
+            "quarn_slide_end_position");
+        return at;
+    }
+
+private:
+    std::size_t non_empty(const char* function) const {
+        if (points.empty()) {
+            const std::string message = std::string("quarn_engine: slider_polyline::") + function +
+                                        ": the path has no points (made by slider_path(), it has at least one)";
+#if defined(__cpp_exceptions)
+            throw std::out_of_range(message);
+#else
+            std::fputs((message + "\n").c_str(), stderr);
+            std::abort();
+#endif
+        }
+        return points.size();
+    }
+};
+
+// The timing in force at `time`.
+inline timing_state timing_at(const beatmap& map, double time) {
+    timing_state state{};
+    detail::checked(quarn_timing_at(&map, time, &state), "quarn_timing_at");
+    return state;
+}
+
+// The timing of every hit object, element i for hit object i.
+inline std::vector<object_timing> object_timings(const beatmap& map) {
+    detail::analysis_work work(map);  // first: it refuses a record too large or broken before anything is allocated
+    std::vector<object_timing> out(static_cast<std::size_t>(map.hit_objects.count));
+    detail::checked(
+        quarn_object_timings(&map, out.data(), static_cast<uint32_t>(out.size()), work.data(), work.bytes()),
+        "quarn_object_timings");
+    return out;
+}
+
+// The path of the slider that hit object `object_index` is, at `tolerance`
+// pixels (quarn_slider_path).
+inline slider_polyline slider_path(const beatmap& map, std::size_t object_index,
+                                   double tolerance = default_tolerance) {
+    const uint32_t index = detail::object_index_argument(map, object_index, "quarn_slider_path");
+    slider_polyline path;
+    path.points.resize(64);  // room for most paths, so that one call usually does
+    std::optional<detail::analysis_work> work;
+    path.info = detail::draw_slider_path(map, index, tolerance, path.points, true, work);
+    return path;
+}
+
+// When each slider ends (its object's end_time in object_timings()): element
+// k for sliders()[k].
+inline std::vector<double> slider_end_times(const beatmap& map) {
+    const std::vector<object_timing> timings = object_timings(map);
+    const std::span<const hit_object> objects = detail::elements<hit_object>(map.hit_objects);
+    std::vector<double> out(static_cast<std::size_t>(map.sliders.count));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const int32_t k = objects[i].slider_index;
+        if (k >= 0 && static_cast<std::size_t>(k) < out.size()) out[static_cast<std::size_t>(k)] = timings[i].end_time;
+    }
+    return out;
+}
+
+// Where each slider ends after all its slides (slider_path's end_position()),
+// element k for sliders()[k]; the paths are drawn at `tolerance` but not kept.
+inline std::vector<position> slider_end_positions(const beatmap& map, double tolerance = default_tolerance) {
+    const std::span<const hit_object> objects = detail::elements<hit_object>(map.hit_objects);
+    std::vector<position> out(static_cast<std::size_t>(map.sliders.count));
+    std::vector<path_point> no_points;
+    std::optional<detail::analysis_work> work;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const int32_t k = objects[i].slider_index;
+        if (k < 0 || static_cast<std::size_t>(k) >= out.size()) continue;
+        const path_info info =
+            detail::draw_slider_path(map, static_cast<uint32_t>(i), tolerance, no_points, false, work);
+        out[static_cast<std::size_t>(k)] = {info.final_x, info.final_y};
+    }
+    return out;
+}
+
+// BPM, drain time and object counts of the whole map.
+inline map_statistics statistics(const beatmap& map) {
+    detail::analysis_work work(map);
+    map_statistics s{};
+    detail::checked(quarn_map_statistics_of(&map, work.data(), work.bytes(), &s), "quarn_map_statistics_of");
+    return s;
+}
+
 class parsed_beatmap;
 inline parsed_beatmap parse(padded_input input, uint32_t flags, const beatmap& defaults, const capacities& room);
 
@@ -314,6 +562,20 @@ public:
     std::string_view background_file() const noexcept { return text(map_.background_file); }
     std::string_view video_file() const noexcept { return text(map_.video_file); }
 
+    // Timing, slider paths and statistics (libquarn_analysis; see the free
+    // functions of the same names above).
+    std::vector<object_timing> object_timings() const { return quarn_engine::object_timings(map_); }
+    timing_state timing_at(double time) const { return quarn_engine::timing_at(map_, time); }
+    // `object_index` indexes hit_objects(): the object must be a slider.
+    slider_polyline slider_path(std::size_t object_index, double tolerance = default_tolerance) const {
+        return quarn_engine::slider_path(map_, object_index, tolerance);
+    }
+    std::vector<double> slider_end_times() const { return quarn_engine::slider_end_times(map_); }
+    std::vector<position> slider_end_positions(double tolerance = default_tolerance) const {
+        return quarn_engine::slider_end_positions(map_, tolerance);
+    }
+    map_statistics statistics() const { return quarn_engine::statistics(map_); }
+
 private:
     friend parsed_beatmap parse(padded_input input, uint32_t flags, const beatmap& defaults, const capacities& room);
 
@@ -337,7 +599,7 @@ private:
 
     template <typename T>
     static std::span<const T> view(const out_array& a) noexcept {
-        return {static_cast<const T*>(a.data), static_cast<std::size_t>(a.count)};
+        return detail::elements<T>(a);
     }
 
     parsed_beatmap(padded_input&& input, const beatmap& defaults) : input_(std::move(input)), map_(defaults) {}

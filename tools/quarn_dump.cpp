@@ -8,6 +8,9 @@
 //   quarn-dump --check PATH...            why each file reads the way it does:
 //                                         "file:line: severity: message [code]"
 //   quarn-dump --check --jsonl PATH...    one JSON object per finding
+//   quarn-dump --derived FILE             the record and, after it, what the
+//                                         companion library computes from it:
+//                                         object timings, slider ends, statistics
 //
 // Directories are searched recursively for files ending in --suffix
 // (".beatmap"); files named on the command line are taken whatever their name,
@@ -45,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "derived_values.h"
 #include "json_text.h"
 #include "parsed_file.h"
 #include "quarn_analysis.h"
@@ -99,8 +103,15 @@ std::string usage() {
            "  --sections LIST       parse only these sections (default: all; an empty list: none);\n"
            "                        names:\n" +
            name_list(section_names, 8) +
+           "  --derived             add what the companion library computes from the record, after\n"
+           "                        its members: object_timings (the timing in force at each hit\n"
+           "                        object, its end time and slider timing), slider_ends (when and\n"
+           "                        where each slider ends, its path at the default tolerance) and\n"
+           "                        statistics (BPM, drain time, objects by kind); computed from the\n"
+           "                        sections parsed, so give them all (the default) for true values\n"
            "  --fields LIST         write only these members of the JSON record (in record order;\n"
-           "                        the sections to parse are still chosen by --sections); names:\n" +
+           "                        the sections to parse are still chosen by --sections; the derived\n"
+           "                        members may be named without --derived); names:\n" +
            name_list(quarn_dump::record_field_names(), 8) +
            "  --version-default N   format version assumed when a file has no version line (14)\n"
            "  -j, --jobs N          parse on N threads (1 to 256; the output keeps the input order)\n"
@@ -122,6 +133,7 @@ struct options {
     int32_t version_default = 14;
     bool summary = false;
     bool check = false;
+    bool derived = false;
     bool jsonl = false;
     unsigned jobs = 1;
     std::string suffix = ".beatmap";
@@ -232,6 +244,8 @@ options parse_arguments(int argc, char** argv) {
             opt.summary = true;
         } else if (arg == "--check") {
             opt.check = true;
+        } else if (arg == "--derived") {
+            opt.derived = true;
         } else if (arg == "--jsonl") {
             opt.jsonl = true;
         } else if (takes_value) {
@@ -264,6 +278,10 @@ options parse_arguments(int argc, char** argv) {
     if (opt.fields_given && (opt.summary || opt.check))
         usage_error(std::string("--fields chooses members of the JSON record, not of ") +
                     (opt.summary ? "--summary" : "--check"));
+    if (opt.derived && (opt.summary || opt.check))
+        usage_error(std::string("--derived adds members to the JSON record, not to ") +
+                    (opt.summary ? "--summary" : "--check"));
+    if (opt.derived && !opt.fields_given) opt.fields |= quarn_dump::derived_fields();
     if (opt.paths.empty()) usage_error("no input (see quarn-dump --help)");
     return opt;
 }
@@ -283,9 +301,10 @@ bool output_written() {
     return false;
 }
 
-// Writes what the options ask for about one parsed file.
-void write_result(quarn_dump::byte_sink& sink, const std::string& path, const beatmap& record, const options& opt,
-                  bool single) {
+// Writes what the options ask for about one parsed file; `derived` holds the
+// derived members that the fields name.
+void write_result(quarn_dump::byte_sink& sink, const std::string& path, const beatmap& record,
+                  const quarn_dump::derived_values& derived, const options& opt, bool single) {
     if (opt.summary && !opt.jsonl) {
         sink.write(path + "\t" + quarn_dump::count_words(record) + "\n");
         return;
@@ -299,7 +318,7 @@ void write_result(quarn_dump::byte_sink& sink, const std::string& path, const be
     if (opt.summary)
         quarn_dump::write_counts(out, record);
     else
-        quarn_dump::write_record_fields(out, record, opt.fields);
+        quarn_dump::write_record_fields(out, record, opt.fields, &derived);
     out.end_object();
     out.newline();
     out.flush();
@@ -399,7 +418,16 @@ std::string inspect(const std::string& path, const options& opt, quarn_dump::byt
         const quarn_dump::parsed_file parsed =
             quarn_dump::parsed_file::read(path, opt.flags, quarn_engine::default_beatmap(opt.version_default), error);
         if (error) return path + ": " + error.message();
-        write_result(sink, path, parsed.record(), opt, single);
+        // The derived members first: a failure there leaves no partial output.
+        quarn_dump::derived_values derived;
+        if (!opt.summary && (opt.fields & quarn_dump::derived_fields()).any()) {
+            const auto named = [&](std::string_view name) {
+                return opt.fields.test(*quarn_dump::record_field_index(name));
+            };
+            derived = quarn_dump::derive(parsed.record(), named("object_timings"), named("slider_ends"),
+                                         named("statistics"));
+        }
+        write_result(sink, path, parsed.record(), derived, opt, single);
         return {};
     } catch (const std::bad_alloc&) {
         return path + ": not enough memory to hold the file and its records";

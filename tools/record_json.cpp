@@ -126,9 +126,104 @@ void control_point_element(json_text& out, const control_point& p) {
     out.end_object();
 }
 
+// The derived members' elements: every field of the library's structures but
+// the reserved ones.
+void object_timing_element(json_text& out, const quarn_object_timing& t) {
+    out.begin_object();
+    out.key("beat_length");
+    out.number(t.beat_length);
+    out.key("velocity");
+    out.number(t.velocity);
+    out.key("meter");
+    out.integer(t.meter);
+    out.key("sample_set");
+    out.integer(t.sample_set);
+    out.key("sample_index");
+    out.integer(t.sample_index);
+    out.key("volume");
+    out.integer(t.volume);
+    out.key("effects");
+    out.integer(t.effects);
+    out.key("uninherited_point");
+    out.integer(t.uninherited_point);
+    out.key("inherited_point");
+    out.integer(t.inherited_point);
+    out.key("flags");
+    out.unsigned_integer(t.flags);
+    out.key("end_time");
+    out.number(t.end_time);
+    out.key("slide_duration");
+    out.number(t.slide_duration);
+    out.key("slide_length");
+    out.number(t.slide_length);
+    out.key("slides");
+    out.integer(t.slides);
+    out.key("tick_count");
+    out.unsigned_integer(t.tick_count);
+    out.end_object();
+}
+
+void slider_end_element(json_text& out, const slider_end& e) {
+    out.begin_object();
+    out.key("object_index");
+    out.unsigned_integer(e.object_index);
+    out.key("end_time");
+    out.number(e.end_time);
+    out.key("x");
+    out.number(e.x);
+    out.key("y");
+    out.number(e.y);
+    out.end_object();
+}
+
+void statistics_object(json_text& out, const quarn_map_statistics& s) {
+    out.begin_object();
+    out.key("bpm_min");
+    out.number(s.bpm_min);
+    out.key("bpm_max");
+    out.number(s.bpm_max);
+    out.key("bpm_main");
+    out.number(s.bpm_main);
+    out.key("first_object_time");
+    out.number(s.first_object_time);
+    out.key("last_object_end");
+    out.number(s.last_object_end);
+    out.key("drain_time");
+    out.number(s.drain_time);
+    out.key("break_time");
+    out.number(s.break_time);
+    out.key("object_count");
+    out.unsigned_integer(s.object_count);
+    out.key("circle_count");
+    out.unsigned_integer(s.circle_count);
+    out.key("slider_count");
+    out.unsigned_integer(s.slider_count);
+    out.key("spinner_count");
+    out.unsigned_integer(s.spinner_count);
+    out.key("hold_count");
+    out.unsigned_integer(s.hold_count);
+    out.key("other_count");
+    out.unsigned_integer(s.other_count);
+    out.key("flags");
+    out.unsigned_integer(s.flags);
+    out.end_object();
+}
+
+template <typename T, typename F>
+void vector_array(json_text& out, const std::vector<T>& elements, F element) {
+    out.begin_array();
+    for (const T& e : elements) element(out, e);
+    out.end_array();
+}
+
 struct record_field {
     std::string_view name;
     void (*write)(json_text&, const beatmap&);
+};
+
+struct derived_field {
+    std::string_view name;
+    void (*write)(json_text&, const derived_values&);
 };
 
 // One entry per member, in record order; `m` is the record.
@@ -201,11 +296,24 @@ constexpr std::array record_fields = {
     QUARN_FIELD(ignored_event_line_count, out.unsigned_integer(m.ignored_event_line_count)),
 };
 #undef QUARN_FIELD
-static_assert(record_fields.size() <= field_set().size());
 
-constexpr std::array<std::string_view, record_fields.size()> field_names = [] {
-    std::array<std::string_view, record_fields.size()> names{};
-    for (std::size_t i = 0; i < names.size(); ++i) names[i] = record_fields[i].name;
+constexpr std::array derived_members = {
+    derived_field{"object_timings",
+                  [](json_text& out, const derived_values& d) {
+                      vector_array(out, d.object_timings, object_timing_element);
+                  }},
+    derived_field{"slider_ends",
+                  [](json_text& out, const derived_values& d) { vector_array(out, d.slider_ends, slider_end_element); }},
+    derived_field{"statistics", [](json_text& out, const derived_values& d) { statistics_object(out, d.statistics); }},
+};
+
+constexpr std::size_t member_count = record_fields.size() + derived_members.size();
+static_assert(member_count <= field_set().size());
+
+constexpr std::array<std::string_view, member_count> field_names = [] {
+    std::array<std::string_view, member_count> names{};
+    for (std::size_t i = 0; i < record_fields.size(); ++i) names[i] = record_fields[i].name;
+    for (std::size_t i = 0; i < derived_members.size(); ++i) names[record_fields.size() + i] = derived_members[i].name;
     return names;
 }();
 
@@ -238,17 +346,29 @@ field_set all_fields() {
     return all;
 }
 
+field_set derived_fields() {
+    field_set derived;
+    for (std::size_t i = record_fields.size(); i < member_count; ++i) derived.set(i);
+    return derived;
+}
+
 std::optional<std::size_t> record_field_index(std::string_view name) {
     for (std::size_t i = 0; i < field_names.size(); ++i)
         if (field_names[i] == name) return i;
     return std::nullopt;
 }
 
-void write_record_fields(json_text& out, const beatmap& m, const field_set& fields) {
+void write_record_fields(json_text& out, const beatmap& m, const field_set& fields, const derived_values* derived) {
     for (std::size_t i = 0; i < record_fields.size(); ++i) {
         if (!fields.test(i)) continue;
         out.key(record_fields[i].name);
         record_fields[i].write(out, m);
+    }
+    if (derived == nullptr) return;
+    for (std::size_t i = 0; i < derived_members.size(); ++i) {
+        if (!fields.test(record_fields.size() + i)) continue;
+        out.key(derived_members[i].name);
+        derived_members[i].write(out, *derived);
     }
 }
 

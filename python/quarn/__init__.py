@@ -20,6 +20,13 @@ returns a Beatmap holding every field of the library's record:
   with Beatmap.text(ref) or Beatmap.texts(array, field), or take the array
   as a pandas DataFrame with the texts resolved: Beatmap.frame(array).
 
+Timing, slider paths and statistics come from the companion library
+libquarn_analysis, as methods of Beatmap: object_timing() (a structured
+array of OBJECT_TIMING, one element per hit object), timing_at(t),
+slider_path(i) (a SliderPath: PATH_POINT array and its info),
+slider_end_times(), slider_end_positions() and statistics() (a
+MapStatistics dataclass).
+
 scan() parses many files (directories are searched) into a pandas DataFrame
 with one row per file.
 
@@ -67,12 +74,49 @@ from ._layout import (  # noqa: F401  (public dtypes)
 )
 from ._library import INTERFACE_VERSION, library_path  # noqa: F401
 from ._check import FINDING, Finding, check  # noqa: F401  (quarn.check: why a file parsed the way it did)
+from . import _analysis
+from ._analysis import (  # noqa: F401  (timing, slider paths and statistics: dtypes, results, flags)
+    DEFAULT_TOLERANCE,
+    MAP_STATISTICS,
+    MIN_TOLERANCE,
+    OBJECT_TIMING,
+    PATH_ARC_AS_BEZIER,
+    PATH_ARC_AS_LINES,
+    PATH_COORDINATES_CLAMPED,
+    PATH_CURVE_LENGTH,
+    PATH_CUT,
+    PATH_DEPTH_LIMITED,
+    PATH_EXTENDED,
+    PATH_INFO,
+    PATH_LENGTH_CLAMPED,
+    PATH_NO_DIRECTION,
+    PATH_POINT,
+    PATH_SEGMENTS_DISJOINT,
+    PATH_SPLINE_AS_LINES,
+    PATH_UNKNOWN_CURVE,
+    POSITION,
+    STATISTICS_NO_OBJECTS,
+    STATISTICS_NO_UNINHERITED,
+    TIMING_BAD_SLIDER,
+    TIMING_BEAT_LENGTH_REPLACED,
+    TIMING_BEFORE_FIRST_POINT,
+    TIMING_BEFORE_FIRST_UNINHERITED,
+    TIMING_CURVE_LENGTH,
+    TIMING_DIFFICULTY_REPLACED,
+    TIMING_NO_UNINHERITED,
+    TIMING_STATE,
+    TIMING_VELOCITY_REPLACED,
+    MapStatistics,
+    SliderPath,
+    TimingState,
+)
 
 if TYPE_CHECKING:
     import pandas
 
 __version__ = "0.1.0"
-__all__ = ["parse", "scan", "check", "Beatmap", "Finding", "SECTIONS", "library_path", "PathAsContentsWarning"]
+__all__ = ["parse", "scan", "check", "Beatmap", "Finding", "SECTIONS", "library_path", "PathAsContentsWarning",
+           "SliderPath", "TimingState", "MapStatistics"]
 
 PADDING = 64  # readable bytes the library needs after the input
 
@@ -472,6 +516,52 @@ class Beatmap(Generic[TextT]):
             else:
                 columns[field] = array[field].copy()
         return pandas.DataFrame(columns, index=index)
+
+    # ---- timing, slider paths and statistics (libquarn_analysis) ---------
+    # Computed from the fields and arrays as they are when called; the rules
+    # behind every value, hostile ones included, are those of quarn_analysis.h.
+    # Errors: IndexError for an object index out of range, ValueError for an
+    # object that is no slider or arrays whose indices point outside each
+    # other, OverflowError for a result beyond 2**31 - 1 elements, TypeError
+    # for arguments of the wrong type.
+
+    def object_timing(self) -> npt.NDArray[np.void]:
+        """The timing of every hit object, element i for hit_objects[i]: a
+        structured array of OBJECT_TIMING (quarn_object_timing): beat_length,
+        velocity, meter, sample_set, sample_index, volume, effects,
+        uninherited_point, inherited_point and flags in force at the object's
+        time, then end_time, and for sliders slide_duration, slide_length,
+        slides and tick_count (0 for other objects)."""
+        return _analysis.object_timing(self)
+
+    def timing_at(self, time: float) -> TimingState:
+        """The timing in force at `time` (ms), as a TimingState."""
+        return _analysis.timing_at(self, time)
+
+    def slider_path(self, index: int, tolerance: Optional[float] = None) -> SliderPath:
+        """The path of the slider that hit_objects[index] is (negative
+        indices count from the end), as a SliderPath: its points (PATH_POINT:
+        x, y and the distance along the path) from the head on, cut or
+        extended to the declared length, and where it ends. Curves are drawn
+        within `tolerance` pixels (None: DEFAULT_TOLERANCE, a quarter pixel)."""
+        return _analysis.slider_path(self, index, tolerance)
+
+    def slider_end_times(self) -> npt.NDArray[np.float64]:
+        """When each slider ends (ms), element k for sliders[k]: its object's
+        end_time in object_timing()."""
+        return _analysis.slider_end_times(self)
+
+    def slider_end_positions(self, tolerance: Optional[float] = None) -> npt.NDArray[np.float64]:
+        """Where each slider ends after all its slides, as an array of shape
+        (len(sliders), 2) of x, y: the end of its path after an odd number of
+        slides, its head after an even one. The paths are drawn at
+        `tolerance` as by slider_path(), but not kept."""
+        return _analysis.slider_end_positions(self, tolerance)
+
+    def statistics(self) -> MapStatistics:
+        """BPM (lowest, highest, main), drain time without breaks and object
+        counts by kind, as a MapStatistics."""
+        return _analysis.statistics(self)
 
     def __repr__(self) -> str:
         return (

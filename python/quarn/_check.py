@@ -69,7 +69,7 @@ def check(source, sections=None, format_version=14):
 
     lib = analysis()
     data = buffer.ctypes.data
-    work = np.empty(int(lib.work_size(data, size)) // 8 + 1, np.uint64)
+    work = np.empty(int(lib.check_work_size(data, size)) // 8 + 1, np.uint64)
     findings = np.zeros(64, FINDING)
 
     def run():

@@ -125,12 +125,14 @@ def engine() -> Engine:
 
 
 def analysis_library_path() -> str:
-    """The path of the companion library that check() uses (or would use)."""
+    """The path of the companion library that check() and the analysis
+    methods of Beatmap use (or would use)."""
     return find_library("quarn_analysis", "QUARN_ANALYSIS_LIBRARY", beside=os.environ.get("QUARN_LIBRARY"))
 
 
 class Analysis:
-    """The loaded companion library and the signatures of its check functions."""
+    """The loaded companion library and the signatures of its functions: the
+    check, and timing, slider paths and statistics over a record."""
 
     def __init__(self, path: str) -> None:
         self.path = path
@@ -149,11 +151,34 @@ class Analysis:
         for name in ("quarn_check_code_name", "quarn_check_severity_name"):
             getattr(lib, name).argtypes = [ctypes.c_uint32]
             getattr(lib, name).restype = ctypes.c_char_p
-        # Plain CDLL calls release the GIL, so threads check side by side.
-        self.work_size = lib.quarn_check_work_size
+        record = ctypes.POINTER(_layout.BeatmapRecord)
+        i32, u32, f64, pointer = ctypes.c_int32, ctypes.c_uint32, ctypes.c_double, ctypes.c_void_p
+        signatures = {
+            "quarn_analysis_error_text": ([i32], ctypes.c_char_p),
+            "quarn_analysis_work_size": ([record], i32),
+            "quarn_timing_at": ([record, f64, pointer], i32),
+            "quarn_object_timings": ([record, pointer, u32, pointer, u32], i32),
+            "quarn_slider_path": ([record, u32, f64, pointer, u32, pointer, u32, pointer], i32),
+            "quarn_path_position": ([pointer, u32, f64, pointer], i32),
+            "quarn_slide_end_position": ([pointer, u32, i32, pointer], i32),
+            "quarn_map_statistics_of": ([record, pointer, u32, pointer], i32),
+        }
+        for name, (arguments, result) in signatures.items():
+            getattr(lib, name).argtypes = arguments
+            getattr(lib, name).restype = result
+        # Plain CDLL calls release the GIL, so threads check and analyse side by side.
+        self.check_work_size = lib.quarn_check_work_size
         self.check = lib.quarn_check
         self.code_name = lib.quarn_check_code_name
         self.severity_name = lib.quarn_check_severity_name
+        self.error_text = lib.quarn_analysis_error_text
+        self.work_size = lib.quarn_analysis_work_size
+        self.timing_at = lib.quarn_timing_at
+        self.object_timings = lib.quarn_object_timings
+        self.slider_path = lib.quarn_slider_path
+        self.path_position = lib.quarn_path_position
+        self.slide_end_position = lib.quarn_slide_end_position
+        self.map_statistics_of = lib.quarn_map_statistics_of
 
 
 _analysis: Optional[Analysis] = None

@@ -25,7 +25,7 @@ from . import (
     _shortest_float,
     parse,
 )
-from . import _layout
+from . import _analysis, _layout
 
 if TYPE_CHECKING:
     import pandas
@@ -44,8 +44,18 @@ for _name in FIELDS[FIELDS.index("hp_drain_rate") : FIELDS.index("slider_tick_ra
 for _name in ("background_file", "video_file"):
     _FIELD_SECTION[_name] = SECTIONS["events"]
 
+# Columns from Beatmap.statistics(): the counts by kind need [HitObjects];
+# BPM and drain time also the timing points, the slider multiplier and tick
+# rate that time the sliders, and the breaks, so they come only when all four
+# sections are parsed (as by default).
+_COUNT_COLUMNS = ("circle_count", "slider_count", "spinner_count", "hold_count")
+_TIMING_COLUMNS = ("bpm_min", "bpm_max", "bpm_main", "drain_time")
+_TIMING_SECTIONS = SECTIONS["difficulty"] | SECTIONS["events"] | SECTIONS["timing_points"] | SECTIONS["hit_objects"]
+
 # Column kinds, for the dtypes of the frame.
 _KINDS = {name: kind for name, kind in _layout.BEATMAP_FIELDS}
+_KINDS.update((name, kind) for name, kind in _analysis.MapStatisticsRecord._fields_ if name in
+              _COUNT_COLUMNS + _TIMING_COLUMNS)
 
 
 def _columns(flags: int) -> List[str]:
@@ -57,6 +67,10 @@ def _columns(flags: int) -> List[str]:
     columns.append("invalid_line_count")
     if flags & SECTIONS["events"]:
         columns.append("ignored_event_line_count")
+    if flags & SECTIONS["hit_objects"]:
+        columns += _COUNT_COLUMNS
+    if flags & _TIMING_SECTIONS == _TIMING_SECTIONS:
+        columns += _TIMING_COLUMNS
     columns += [name for name in FIELDS if flags & _FIELD_SECTION.get(name, 0)]
     return columns
 
@@ -66,7 +80,11 @@ def _row(path: str, flags: int, version: int, columns: List[str]) -> Dict[str, A
     # taken for text.
     m = parse(Path(path), sections=flags, format_version=version)
     row: Dict[str, Any] = {"path": path}
+    statistics = m.statistics() if flags & SECTIONS["hit_objects"] else None
     for name in columns[1:]:
+        if name in _COUNT_COLUMNS or name in _TIMING_COLUMNS:
+            row[name] = getattr(statistics, name)
+            continue
         value = getattr(m, name)
         if name in _ARRAY_FIELDS:
             value = len(value)
@@ -175,8 +193,13 @@ def scan(
     Columns: "path", "format_version", the element count of each array
     that the requested sections fill (named after the array, as in
     quarn-dump --summary), "invalid_line_count",
-    "ignored_event_line_count" (with [Events]), then every field of the
-    requested sections outside the arrays, in record order ("title",
+    "ignored_event_line_count" (with [Events]), the object counts by kind
+    of Beatmap.statistics() ("circle_count", "slider_count",
+    "spinner_count", "hold_count"; with [HitObjects]) and its "bpm_min",
+    "bpm_max", "bpm_main" and "drain_time" (with [Difficulty], [Events],
+    [TimingPoints] and [HitObjects], which they are computed from), then
+    every field of the requested sections outside the arrays, in record
+    order ("title",
     "artist", "circle_size", ...; the single-precision values as their
     shortest decimals, as in Beatmap.to_dict()); with errors="record"
     also "error" (None for files that were read). Needs pandas.

@@ -1,8 +1,9 @@
 # quarn-dump end to end: whole records, byte for byte, as indented JSON and as
 # a JSON line (tests/dump/expected/: the example, and precision.beatmap whose
 # numbers are read at single and at double precision); standard input,
-# --fields, --version and --help; and one clear line on stderr with a non-zero
-# exit for each kind of bad invocation and for output that cannot be written.
+# --fields, --derived, --version and --help; and one clear line on stderr with
+# a non-zero exit for each kind of bad invocation and for output that cannot be
+# written.
 
 function(run_dump)
   execute_process(COMMAND ${DUMP} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -98,6 +99,62 @@ if(NOT (rc EQUAL 0 AND members STREQUAL "artist;hit_objects;invalid_line_count" 
   fail("--fields hit_objects,invalid_line_count,artist gave members ${members}")
 endif()
 
+# --derived: the companion library's values after the record's members.
+# tests/dump/derived.beatmap is small enough to work them out by hand
+# (expected/derived.json): 120 BPM (500 ms a beat), 100 px a beat (slider
+# multiplier 1), velocity 2 from 2000 ms on. The slider at 1000 ms runs 100 px
+# in 500 ms with one tick inside (one every 50 px at tick rate 2) and ends at
+# its far end; the one at 3000 ms is cut from 200 to 100 px and runs there and
+# back at 250 ms a slide, ending at its head at 3500 ms with no tick inside;
+# the spinner ends at 5000 ms. Drain time: 0 to 5000 ms less the break's
+# 1300 ms.
+file(READ ${EXPECTED_DIR}/derived.json expected_derived)
+get_filename_component(derived_example ${EXPECTED_DIR}/../derived.beatmap ABSOLUTE)
+run_dump(--fields object_timings,slider_ends,statistics ${derived_example})
+if(NOT (rc EQUAL 0 AND out STREQUAL expected_derived))
+  fail("the derived members of derived.beatmap differ from tests/dump/expected/derived.json")
+endif()
+run_dump(--jsonl --derived --fields statistics,title ${derived_example})
+string(JSON line_statistics GET "${out}" statistics)
+string(JSON expected_statistics GET "${expected_derived}" statistics)
+string(JSON same EQUAL "${line_statistics}" "${expected_statistics}")
+if(NOT (rc EQUAL 0 AND same AND out MATCHES "^{\"path\":\"[^\"]*derived.beatmap\",\"title\":null,\"statistics\":{[^\n]*}\n$"))
+  fail("--jsonl --derived --fields statistics,title")
+endif()
+# The README's example of the derived members prints as shown there.
+file(READ ${README} readme)
+string(FIND "${readme}" "<!-- example: derived-output -->\n```json\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "README.md has no derived-output example")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 readme)
+string(REGEX MATCH "```json\n(.*)" block "${readme}")
+string(FIND "${CMAKE_MATCH_1}" "\n```" stop)
+string(SUBSTRING "${CMAKE_MATCH_1}" 0 ${stop} readme_derived)
+run_dump(--fields slider_ends,statistics ${EXAMPLE})
+if(NOT (rc EQUAL 0 AND out STREQUAL "${readme_derived}\n"))
+  fail("--fields slider_ends,statistics differs from the README's derived-output example:\n${readme_derived}")
+endif()
+
+# Without --fields, --derived adds its three members after the whole record.
+# (CMake's JSON parser lists members sorted by name: the order is read from
+# the text, whose top-level members are the lines indented by two spaces.)
+run_dump(--derived ${EXAMPLE})
+string(JSON count LENGTH "${out}")
+string(JSON whole_count LENGTH "${expected_json}")
+math(EXPR added "${count} - ${whole_count}")
+string(REGEX MATCHALL "\n  \"[a-z_]+\"" top_level "${out}")
+list(SUBLIST top_level ${whole_count} -1 derived_members)
+string(JSON with_derived GET "${out}" control_points)
+string(JSON whole GET "${expected_json}" control_points)
+string(JSON same EQUAL "${with_derived}" "${whole}")
+string(JSON timings LENGTH "${out}" object_timings)
+string(JSON ends LENGTH "${out}" slider_ends)
+if(NOT (rc EQUAL 0 AND added EQUAL 3 AND same AND timings EQUAL 11 AND ends EQUAL 4
+        AND derived_members STREQUAL "\n  \"object_timings\";\n  \"slider_ends\";\n  \"statistics\""))
+  fail("--derived on the example: ${added} members added, the last ones ${derived_members}")
+endif()
+
 # --version names the release, the file of the loaded library and its
 # interface version, and the backend.
 run_dump(--version)
@@ -107,7 +164,7 @@ endif()
 # --help lists the names --sections and --fields take.
 run_dump(--help)
 foreach(name general editor metadata difficulty events timing_points colours hit_objects unknown_sections
-             circle_size velocity_presets ignored_event_line_count)
+             circle_size velocity_presets ignored_event_line_count object_timings slider_ends statistics)
   if(NOT (rc EQUAL 0 AND out MATCHES "[ \n]${name}[,\n]"))
     fail("--help does not name '${name}'")
   endif()
@@ -119,12 +176,13 @@ foreach(bad_args IN ITEMS "${WORK_DIR}/no-such-file" "${WORK_DIR}")
 endforeach()
 foreach(bad_args IN ITEMS "${EXAMPLE};--sections;general,bogus" "${EXAMPLE};--version-default;x"
                           "--fields;title,bogus;${EXAMPLE}" "--summary;--fields;title;${EXAMPLE}" "-;-"
-                          "--summary=yes;${EXAMPLE}")
+                          "--summary=yes;${EXAMPLE}" "--summary;--derived;${EXAMPLE}" "--check;--derived;${EXAMPLE}"
+                          "--derived=yes;${EXAMPLE}")
   run_dump(${bad_args})
   expect_one_error_line(2 "quarn-dump ${bad_args}")
 endforeach()
 run_dump(--fields bogus ${EXAMPLE})
-if(NOT err MATCHES "unknown field name 'bogus' \\(known: format_version, audio_filename, .*, ignored_event_line_count\\)")
+if(NOT err MATCHES "unknown field name 'bogus' \\(known: format_version, audio_filename, .*, ignored_event_line_count, object_timings, slider_ends, statistics\\)")
   fail("an unknown field is named with the known ones")
 endif()
 execute_process(COMMAND ${DUMP} --summary "" ${EXAMPLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

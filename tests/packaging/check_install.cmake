@@ -2,9 +2,10 @@
 # there, then builds and runs hosts against the installed tree:
 #   - through the CMake package: consumer/ (the README's C host with
 #     quarn_engine::quarn_engine, its C++ host with quarn_engine::cpp, its C
-#     example of the companion library with quarn_engine::analysis, a C++17
-#     host of the C header, a C program checking the version macros), with
-#     find_package version checks;
+#     example of the companion library with quarn_engine::analysis, its C++
+#     example of the companion library with quarn_engine::cpp and
+#     quarn_engine::analysis, a C++17 host of the C header, a C program
+#     checking the version macros), with find_package version checks;
 #   - through pkg-config: the README's C host, compiled by hand with an rpath.
 # Each host parses the example file and must print what the README says.
 # The prefix is not on the loader's path: the consumer's installed hosts run
@@ -92,6 +93,8 @@ extract_example(c-host ${WORK_DIR}/c_host.c)
 extract_example(cpp-host ${WORK_DIR}/cpp_host.cpp)
 extract_example(c-analysis ${WORK_DIR}/c_analysis.c)
 extract_example(c-analysis ${WORK_DIR}/c_analysis.out output)
+extract_example(cpp-analysis ${WORK_DIR}/cpp_analysis.cpp)
+extract_example(cpp-analysis ${WORK_DIR}/cpp_analysis.out output)
 
 set(flags "")
 set(link_flags "")
@@ -114,7 +117,7 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR}
     "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}"
     -DQUARN_EXPECTED_VERSION=${VERSION} -DQUARN_EXPECTED_PREFIX=${prefix}
     -DREADME_C_HOST=${WORK_DIR}/c_host.c -DREADME_CPP_HOST=${WORK_DIR}/cpp_host.cpp
-    -DREADME_C_ANALYSIS=${WORK_DIR}/c_analysis.c)
+    -DREADME_C_ANALYSIS=${WORK_DIR}/c_analysis.c -DREADME_CPP_ANALYSIS=${WORK_DIR}/cpp_analysis.cpp)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run(${WORK_DIR}/consumer/version_check)
 if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
@@ -158,12 +161,14 @@ run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${WORK_DIR}/host
 if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
   message(FATAL_ERROR "version_check with LD_LIBRARY_PATH printed '${run_output}'")
 endif()
-# The companion library's C example prints what the README shows.
-run(${WORK_DIR}/consumer/c_analysis ${EXAMPLE})
-file(READ ${WORK_DIR}/c_analysis.out readme_output)
-if(NOT run_output STREQUAL readme_output)
-  message(FATAL_ERROR "the README's analysis example printed\n${run_output}\ninstead of\n${readme_output}")
-endif()
+# The companion library's C and C++ examples print what the README shows.
+foreach(example c_analysis cpp_analysis)
+  run(${WORK_DIR}/consumer/${example} ${EXAMPLE})
+  file(READ ${WORK_DIR}/${example}.out readme_output)
+  if(NOT run_output STREQUAL readme_output)
+    message(FATAL_ERROR "the README's ${example} example printed\n${run_output}\ninstead of\n${readme_output}")
+  endif()
+endforeach()
 
 # Through pkg-config, with nothing but the compiler and its flags.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)

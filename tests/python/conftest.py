@@ -49,12 +49,13 @@ def without_nan(value):
     return value
 
 
-def readme_example(name):
-    """The fenced code block that follows '<!-- example: NAME -->' in README.md."""
+def readme_example(name, kind="example"):
+    """The fenced code block that follows '<!-- KIND: NAME -->' in README.md
+    (an example, or with kind="output" what one prints)."""
     text = env_path("QUARN_README").read_text(encoding="utf-8")
-    match = re.search(r"<!-- example: " + re.escape(name) + r" -->\n```[a-z+]*\n(.*?)\n```", text, re.S)
+    match = re.search(r"<!-- " + kind + ": " + re.escape(name) + r" -->\n```[a-z+]*\n(.*?)\n```", text, re.S)
     if not match:
-        pytest.fail(f"README.md has no example marked {name!r}")
+        pytest.fail(f"README.md has no {kind} marked {name!r}")
     return match.group(1) + "\n"
 
 

@@ -1,6 +1,7 @@
 """The README's Python examples, run as printed there with Debian's
-interpreter: the minimal host, the pandas table, and the Dask recipe on the
-local process scheduler and on a real dask.distributed cluster."""
+interpreter: the minimal host, timing, paths and statistics, the pandas
+table, and the Dask recipe on the local process scheduler and on a real
+dask.distributed cluster."""
 import json
 import os
 import subprocess
@@ -12,7 +13,7 @@ import pytest
 import quarn
 from conftest import env_path, generated_beatmap, readme_example
 
-RECIPE_SECTIONS = "metadata,timing_points,hit_objects"  # what the Dask recipe parses
+RECIPE_SECTIONS = "metadata,difficulty,events,timing_points,hit_objects"  # what the Dask recipe parses
 
 
 def run_script(path, *args, cwd=None):
@@ -41,7 +42,7 @@ def archive(tmp_path_factory):
 
 def check_recipe_rows(stdout, root, expected):
     """The recipe's rows: one per file in sorted order, each as the file was
-    made and as quarn-dump --summary counts it."""
+    made and as quarn-dump counts it and computes its statistics."""
     rows = [json.loads(line) for line in stdout.splitlines()]
     assert [row["path"] for row in rows] == sorted(expected)
     for row in rows:
@@ -51,14 +52,16 @@ def check_recipe_rows(stdout, root, expected):
         assert row["sliders"] == counts["sliders"]
         assert row["timing_points"] == counts["timing_points"]
         assert row["invalid_lines"] == counts["invalid_line_count"]
-        # The generated objects start 10 ms apart from 0.
-        assert row["span_ms"] == 10.0 * max(counts["hit_objects"] - 1, 0)
 
-    batch = subprocess.run([str(env_path("QUARN_DUMP")), "--summary", "--jsonl", "-j", "2", "--sections",
-                            RECIPE_SECTIONS, str(root)], capture_output=True, text=True, check=True)
+    dump = [str(env_path("QUARN_DUMP")), "--jsonl", "-j", "2", "--sections", RECIPE_SECTIONS]
+    batch = subprocess.run(dump + ["--summary", str(root)], capture_output=True, text=True, check=True)
     summaries = [json.loads(line) for line in batch.stdout.splitlines()]
     assert [(r["path"], r["hit_objects"], r["sliders"], r["timing_points"], r["invalid_lines"]) for r in rows] == [
         (s["path"], s["hit_objects"], s["sliders"], s["timing_points"], s["invalid_line_count"]) for s in summaries]
+    batch = subprocess.run(dump + ["--fields", "statistics", str(root)], capture_output=True, text=True, check=True)
+    statistics = [json.loads(line)["statistics"] for line in batch.stdout.splitlines()]
+    assert [(r["drain_time_ms"], r["bpm"]) for r in rows] == [(s["drain_time"], s["bpm_main"]) for s in statistics]
+    assert sum(r["drain_time_ms"] > 0 for r in rows) > len(rows) // 2
 
 
 def test_readme_python_host(tmp_path, example):
@@ -73,6 +76,14 @@ def test_readme_python_host(tmp_path, example):
         f"sliders start at {sliders} ms",
         "first hit sample: 0:0:0:0:",
     ]
+
+
+def test_readme_python_analysis(tmp_path, example):
+    script = tmp_path / "analysis.py"
+    script.write_text(readme_example("python-analysis"))
+    done = run_script(script, example)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == readme_example("python-analysis", "output")
 
 
 def test_readme_pandas_scan(tmp_path, archive):

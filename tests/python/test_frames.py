@@ -10,6 +10,7 @@ import sys
 import termios
 import threading
 import time
+from pathlib import Path
 
 import numpy as np
 import pandas as pd
@@ -116,10 +117,33 @@ def test_scan_columns_follow_the_sections(example):
     assert list(frame.columns) == ["path", "format_version", "invalid_line_count"] + metadata
     assert frame.loc[0, "title"] == "Harbour Lights" and frame["beatmap_id"].dtype == np.int64
 
+    # The counts by kind come with [HitObjects]; BPM and drain time need the
+    # timing points and breaks too.
     frame = quarn.scan([example], sections=["hit_objects", "difficulty"])
-    assert list(frame.columns[:8]) == ["path", "format_version", "hit_objects", "sliders", "slider_segments",
-                                       "control_points", "invalid_line_count", "hp_drain_rate"]
+    assert list(frame.columns[:12]) == ["path", "format_version", "hit_objects", "sliders", "slider_segments",
+                                        "control_points", "invalid_line_count", "circle_count", "slider_count",
+                                        "spinner_count", "hold_count", "hp_drain_rate"]
     assert frame.loc[0, "circle_size"] == 4.2 and frame.loc[0, "hit_objects"] == 11
+    assert frame.loc[0, "circle_count"] == 6 and frame["circle_count"].dtype == np.int64
+    assert "drain_time" not in frame and "bpm_main" not in frame
+
+    frame = quarn.scan(example)
+    statistics = ["circle_count", "slider_count", "spinner_count", "hold_count", "bpm_min", "bpm_max", "bpm_main",
+                  "drain_time"]
+    at = list(frame.columns).index("ignored_event_line_count") + 1
+    assert list(frame.columns[at:at + len(statistics)]) == statistics
+    assert frame["drain_time"].dtype == np.float64
+
+
+def test_scan_has_each_file_s_statistics(archive):
+    root, _ = archive
+    frame = quarn.scan(root)
+    for row in frame.itertuples():
+        expected = quarn.parse(Path(row.path)).statistics()
+        for name in ("circle_count", "slider_count", "spinner_count", "hold_count", "bpm_min", "bpm_max",
+                     "bpm_main", "drain_time"):
+            assert getattr(row, name) == getattr(expected, name), (row.path, name)
+    assert (frame["drain_time"] > 0).sum() >= 20 and (frame["slider_count"] > 0).sum() >= 20
 
 
 def test_scan_on_threads_equals_the_serial_scan(archive):
@@ -141,6 +165,8 @@ def test_unreadable_files_raise_or_are_recorded(tmp_path, example):
         assert [e is None for e in frame["error"]] == [False, True, False]
         assert "No such file" in frame["error"][0] and "No such file" in frame["error"][2]
         assert frame["hit_objects"].tolist() == [pd.NA, 11, pd.NA] and frame["hit_objects"].dtype == "Int64"
+        assert frame["circle_count"].tolist() == [pd.NA, 6, pd.NA] and frame["circle_count"].dtype == "Int64"
+        assert frame["drain_time"].isna().tolist() == [True, False, True]
         assert frame["title"].tolist() == [None, "Harbour Lights", None]
 
 

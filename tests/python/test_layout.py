@@ -27,6 +27,12 @@ RECORDS = {
     "engine_descriptor": (_layout.EngineDescriptor, None),
     "beatmap": (_layout.BeatmapRecord, None),
     "quarn_finding": (quarn._check.FindingRecord, quarn.FINDING),
+    "quarn_timing_state": (quarn._analysis.TimingStateRecord, quarn.TIMING_STATE),
+    "quarn_object_timing": (quarn._analysis.ObjectTimingRecord, quarn.OBJECT_TIMING),
+    "quarn_path_point": (quarn._analysis.PathPointRecord, quarn.PATH_POINT),
+    "quarn_position": (quarn._analysis.PositionRecord, quarn.POSITION),
+    "quarn_path_info": (quarn._analysis.PathInfoRecord, quarn.PATH_INFO),
+    "quarn_map_statistics": (quarn._analysis.MapStatisticsRecord, quarn.MAP_STATISTICS),
 }
 
 
@@ -90,6 +96,23 @@ def test_flags_match_the_header():
         assert values[name] == getattr(quarn, name), name
     assert values["PADDING"] == quarn.PADDING
     assert values["INTERFACE_VERSION"] == quarn.INTERFACE_VERSION
+
+
+def test_analysis_constants_match_the_header():
+    header = (Path(quarn.__file__).resolve().parents[2] / "include" / "quarn_analysis.h").read_text()
+    import re
+
+    defines = {name: value for name, value in re.findall(
+        r"#define QUARN_((?:TIMING|PATH|STATISTICS|ANALYSIS_ERROR)_[A-Z_]+) \(?(-?(?:0x[0-9A-Fa-f]+|\d+))u?\)?", header)}
+    flags = [name for name in defines if not name.startswith("ANALYSIS_ERROR_")]
+    assert len(flags) == 22 and len(defines) == 28  # every flag and status code is read from the header
+    for name in flags:
+        assert getattr(quarn, name) == int(defines[name], 0), name
+    for name in ("NULL", "WORK", "INDEX", "NOT_SLIDER", "RECORD", "TOO_LARGE"):
+        assert getattr(quarn._analysis, "ERROR_" + name) == int(defines["ANALYSIS_ERROR_" + name]), name
+    tolerances = dict(re.findall(r"#define QUARN_(DEFAULT_TOLERANCE|MIN_TOLERANCE) (.+)", header))
+    assert quarn.DEFAULT_TOLERANCE == eval(tolerances["DEFAULT_TOLERANCE"])
+    assert quarn.MIN_TOLERANCE == eval(tolerances["MIN_TOLERANCE"])
 
 
 def test_beatmap_annotations_follow_the_record():
