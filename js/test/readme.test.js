@@ -40,6 +40,26 @@ test('the README Node example', (t) => {
   ]);
 });
 
+test('the README analysis example', (t) => {
+  const dir = mkdtempSync(`${tmpdir()}/quarn-node-analysis-`);
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  mkdirSync(`${dir}/node_modules`);
+  symlinkSync(new URL('..', import.meta.url), `${dir}/node_modules/quarn-engine`, 'dir');
+  writeFileSync(`${dir}/analysis.mjs`, readmeExample('node-analysis'));
+  const output = execFileSync(process.execPath, [`${dir}/analysis.mjs`, examplePath], { encoding: 'utf8' }).trimEnd().split('\n');
+
+  // The example file: one note about its storyboard lines, 158.7 BPM, four
+  // sliders. The first, at 2276 ms, is 140 px at 1.6 x 100 px per beat of
+  // 378.15 ms: 330.9 ms. The map runs from 1520 ms to the last slider's end at
+  // 8606.7 ms, no break: 7.09 s of drain time.
+  assert.deepEqual(output.slice(0, 2), [
+    'line 49: info: 3 lines of [Events] are not read: storyboard and other event types [ignored-event-lines]',
+    '158.7 BPM, drain 7.09 s, 4 sliders',
+  ]);
+  assert.equal(output.length, 6);
+  assert.match(output[2], /^ {2}slider 2276-2606\.9 ms at 1x, \d+ points, ends at \(310\.2, 306\.0\)$/);
+});
+
 // Chromium driven through the DevTools protocol on a pipe (--remote-debugging-pipe:
 // JSON messages ended by a zero byte, commands on fd 3, replies on fd 4).
 class Browser {
