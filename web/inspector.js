@@ -1,7 +1,8 @@
-// The inspector page: opens a file (picker or drop), checks and parses it
-// once with the package, shows its values and findings, and draws the
-// objects of the chosen time range and the timeline. Scrubbing only redraws.
-import { check, parse, PATH_FLAGS } from '../js/index.js';
+// The inspector page: opens a file (picker or drop), parses it once with the
+// package while a worker checks it, shows its values and findings, and draws
+// the objects of the chosen time range and the timeline. Scrubbing only
+// redraws.
+import { parse, PATH_FLAGS } from '../js/index.js';
 import {
   drawPlayfield, drawTimelineBase, drawTimelineRange, formatNumber, formatTime, kindOf, KIND, playfieldTransform, Scene,
   timelineScale,
@@ -24,6 +25,40 @@ let selected = -1;
 const range = { start: 0, width: 2000 };
 const timelineBase = document.createElement('canvas');
 let drawPending = false;
+let loadToken = 0;
+
+// The check, in a worker; answers come back by request id.
+const checker = new Worker(new URL('./check-worker.js', import.meta.url), { type: 'module' });
+const checks = new Map();
+let nextCheck = 0;
+const checkerReady = new Promise((resolve, reject) => {
+  checker.onmessage = ({ data }) => {
+    if (data.ready) return resolve();
+    const waiter = checks.get(data.id);
+    checks.delete(data.id);
+    if (data.error) waiter.reject(new Error(data.error));
+    else waiter.resolve(data);
+  };
+  checker.onerror = (event) => {
+    event.preventDefault();
+    const error = new Error(`the check could not run: ${event.message || 'its worker failed to load'}`);
+    reject(error);
+    for (const waiter of checks.values()) waiter.reject(error);
+    checks.clear();
+  };
+});
+checkerReady.catch(() => {}); // reported when a file is opened
+
+// Checks a copy of the bytes (the copy moves to the worker).
+async function checkInWorker(bytes) {
+  await checkerReady;
+  const copy = bytes.slice();
+  const id = ++nextCheck;
+  return new Promise((resolve, reject) => {
+    checks.set(id, { resolve, reject });
+    checker.postMessage({ id, bytes: copy }, [copy.buffer]);
+  });
+}
 
 // ---- opening a file ---------------------------------------------------------------
 
@@ -41,47 +76,69 @@ function showMessage(text, kind = 'error') {
 
 async function openFile(file) {
   if (!file) return;
+  const token = ++loadToken;
   setState('loading');
   $('message').hidden = true;
+  $('file-info').replaceChildren(element('strong', {}, file.name), ` · ${formatBytes(file.size)} · reading…`);
   try {
-    show(file.name, new Uint8Array(await file.arrayBuffer()));
+    await show(file.name, new Uint8Array(await file.arrayBuffer()), token);
   } catch (error) {
+    if (token !== loadToken) return;
     $('view').hidden = true;
     showMessage(`Could not open ${file.name}: ${error.message}`);
     setState('error');
   } finally {
-    status.loads += 1;
+    if (token === loadToken) status.loads += 1;
   }
 }
 
-function show(name, bytes) {
-  const started = performance.now();
+function release() {
   if (map !== null) map.free();
   map = null;
   scene = null;
   selected = -1;
+  current = [];
+}
 
-  const checkStart = performance.now();
-  const findings = check(bytes);
-  status.checkMs = performance.now() - checkStart;
+async function show(name, bytes, token) {
+  const started = performance.now();
+  release();
+  const checking = checkInWorker(bytes);
+  checking.catch(() => {}); // awaited below
+  const parseStart = performance.now();
+  const parsed = parse(bytes);
+  status.parseMs = performance.now() - parseStart;
+  status.parses += 1;
+  let built;
+  let findings;
+  try {
+    built = new Scene(parsed);
+    const result = await checking;
+    findings = result.findings;
+    status.checkMs = result.ms;
+  } catch (error) {
+    parsed.free();
+    throw error;
+  }
+  if (token !== loadToken) { // another file was opened meanwhile
+    parsed.free();
+    return;
+  }
+  map = parsed;
+  scene = built;
+
+  $('file-info').replaceChildren(element('strong', {}, name), ` · ${formatBytes(bytes.length)}`);
   const fatal = findings.filter((f) => f.severity === 'error' && NOT_A_BEATMAP.has(f.code));
-  $('file-info').innerHTML = '';
-  $('file-info').append(element('strong', {}, name), ` · ${formatBytes(bytes.length)}`);
   if (fatal.length > 0) {
+    release();
     $('view').hidden = true;
     showMessage(`Cannot show ${name}: ${fatal.map((f) => f.message).join('; ')}.`);
     setState('rejected');
     return;
   }
 
-  const parseStart = performance.now();
-  map = parse(bytes);
-  status.parseMs = performance.now() - parseStart;
-  status.parses += 1;
-  scene = new Scene(map);
-
   $('file-info').append(` · parsed in `, element('strong', { id: 'parse-time' }, `${status.parseMs.toFixed(1)} ms`),
-    ` · checked in ${status.checkMs.toFixed(1)} ms`);
+    ` · checked in ${status.checkMs.toFixed(1)} ms (beside the parse)`);
   fillTables(map, scene);
   fillFindings(findings, map);
   setUpRange();
@@ -247,7 +304,7 @@ function draw() {
   drawPlayfield($('playfield'), scene, indices, { controlPoints: $('control-points').checked, selected, pixelRatio: dpr });
   drawTimelineRange($('timeline'), timelineBase, scene, from, to, dpr);
   $('range-label').textContent = `${formatTime(from)} – ${formatTime(to)}`;
-  $('range-count').textContent = `${total} object${total === 1 ? '' : 's'} in range` +
+  $('range-count').textContent = scene.count === 0 ? 'The file has no hit objects.' : `${total} object${total === 1 ? '' : 's'} in range` +
     (total > indices.length ? ` (the first ${indices.length} drawn)` : '');
   status.draws += 1;
   status.drawn = indices.length;
@@ -325,18 +382,21 @@ function showDetails(i, pointer) {
   box.hidden = false;
   const canvas = $('playfield');
   const dpr = window.devicePixelRatio || 1;
+  // Beside the pointer while hovering; a chosen object's details go to the
+  // corner farther from it, so that they hide neither it nor its path.
   let left;
   let top;
   if (pointer) {
-    [left, top] = pointer;
+    left = Math.min(pointer[0] + 16, canvas.clientWidth - box.offsetWidth - 4);
+    top = Math.min(pointer[1] + 16, canvas.clientHeight - box.offsetHeight - 4);
   } else {
-    const { scale, x0, y0 } = playfieldTransform(canvas);
-    left = (x0 + scene.x[i] * scale) / dpr;
-    top = (y0 + scene.y[i] * scale) / dpr;
+    const { scale, x0 } = playfieldTransform(canvas);
+    const onLeft = (x0 + scene.x[i] * scale) / dpr < canvas.clientWidth / 2;
+    left = onLeft ? canvas.clientWidth - box.offsetWidth - 8 : 8;
+    top = 8;
   }
-  const width = box.offsetWidth;
-  box.style.left = `${Math.min(left + 16, canvas.clientWidth - width - 4)}px`;
-  box.style.top = `${Math.min(top + 16, canvas.clientHeight - box.offsetHeight - 4)}px`;
+  box.style.left = `${Math.max(0, left)}px`;
+  box.style.top = `${Math.max(0, top)}px`;
 }
 
 function fieldPoint(event) {

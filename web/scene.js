@@ -428,30 +428,51 @@ export function drawTimelineBase(canvas, scene, dpr) {
     if (x2 > x1) ctx.fillRect(x1, TIMELINE.top * u, Math.max(1, x2 - x1), bottom - TIMELINE.top * u);
   }
 
-  // Objects per second: the busiest second of each pixel column.
-  const columns = Math.max(1, Math.round(x(scene.finish) - x(scene.start)));
-  const peak = new Float32Array(columns);
-  for (let b = 0; b < scene.bins.length; ++b) {
-    const c = Math.min(columns - 1, Math.floor(((b * scene.binWidth) / (scene.finish - scene.start)) * columns));
-    peak[c] = Math.max(peak[c], scene.bins[b] * scene.binScale);
-  }
-  let densityMax = 1;
-  for (const p of peak) densityMax = Math.max(densityMax, p);
+  // Objects per second: a bar per second where there is room, else the
+  // busiest second of each pixel column.
+  const left = x(scene.start);
+  const columns = Math.max(1, Math.round(x(scene.finish) - left));
   const densityHeight = densityBottom - TIMELINE.top * u;
+  let densityMax = 1;
+  for (const count of scene.bins) densityMax = Math.max(densityMax, count * scene.binScale);
   ctx.fillStyle = '#3f7fd0';
-  for (let c = 0; c < columns; ++c) {
-    if (peak[c] === 0) continue;
-    const h = (peak[c] / densityMax) * densityHeight;
-    ctx.fillRect(TIMELINE.left * u + c, densityBottom - h, 1, h);
+  const bar = (x1, x2, rate) => {
+    const h = (rate / densityMax) * densityHeight;
+    ctx.fillRect(x1, densityBottom - h, Math.max(1, x2 - x1), h);
+  };
+  if (scene.bins.length <= columns / 2) {
+    for (let b = 0; b < scene.bins.length; ++b) {
+      if (scene.bins[b] === 0) continue;
+      const t = scene.start + b * scene.binWidth;
+      bar(x(t) + 0.5 * u, Math.min(x(t + scene.binWidth), x(scene.finish)) - 0.5 * u, scene.bins[b] * scene.binScale);
+    }
+  } else {
+    const peak = new Float32Array(columns);
+    for (let b = 0; b < scene.bins.length; ++b) {
+      const c = Math.min(columns - 1, Math.floor(((b * scene.binWidth) / (scene.finish - scene.start)) * columns));
+      peak[c] = Math.max(peak[c], scene.bins[b] * scene.binScale);
+    }
+    for (let c = 0; c < columns; ++c) if (peak[c] > 0) bar(left + c, left + c + 1, peak[c]);
   }
   scene.densityMax = densityMax;
 
   // BPM as a step line over the density, on its own scale.
   const bpmY = (bpm) => densityBottom - (Math.min(bpm, scene.bpmMax) / (scene.bpmMax * 1.1)) * densityHeight;
   stepLine(ctx, scene.bpmSteps.map((s) => [x(s.time), bpmY(s.bpm)]), x(scene.start), x(scene.finish), '#ff9a3c', 2 * u);
+  ctx.font = `${11 * u}px system-ui, sans-serif`;
+  ctx.textAlign = 'left';
+  ctx.textBaseline = 'bottom';
+  let labelEnd = -Infinity; // BPM values where they change, where they fit
   for (const s of scene.bpmSteps) {
+    const px = Math.max(x(s.time), left);
     ctx.fillStyle = s.replaced ? '#ff4d4d' : '#ff9a3c';
-    ctx.fillRect(x(s.time) - u, bpmY(s.bpm) - 3 * u, 2 * u, 6 * u);
+    ctx.fillRect(px - u, bpmY(s.bpm) - 3 * u, 2 * u, 6 * u);
+    const label = `${formatNumber(s.bpm)} BPM`;
+    const widthOf = ctx.measureText(label).width;
+    if (px > labelEnd && px + widthOf < width - TIMELINE.right * u) {
+      ctx.fillText(label, px + 3 * u, bpmY(s.bpm) - 2 * u);
+      labelEnd = px + widthOf + 8 * u;
+    }
   }
 
   // Velocity on a log scale from 0.1 to 10, 1 in the middle.
@@ -475,10 +496,8 @@ export function drawTimelineBase(canvas, scene, dpr) {
   ctx.textBaseline = 'top';
   ctx.textAlign = 'left';
   ctx.fillText(`${formatNumber(densityMax)}/s`, 2 * u, TIMELINE.top * u);
-  ctx.fillStyle = '#ff9a3c';
-  ctx.textAlign = 'right';
-  ctx.fillText(`${formatNumber(scene.bpmMax * 1.1)} BPM`, width - 2 * u, TIMELINE.top * u);
   ctx.fillStyle = '#6cd47e';
+  ctx.textAlign = 'right';
   ctx.textBaseline = 'middle';
   ctx.fillText('×10', width - 2 * u, velocityTop + 4 * u);
   ctx.fillText('×1', width - 2 * u, vY(1));

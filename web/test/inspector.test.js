@@ -118,7 +118,46 @@ test('the example files show what quarn-dump reads, and the playfield and timeli
   await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'End', code: 'End', windowsVirtualKeyCode: 35 });
   await page.browser.waitFor(page.session, 'window.inspector.inRange === 0', 'the end of the map');
   const empty = await page.evaluate(SAMPLE_PIXELS);
-  for (const pixel of empty.objects) assert.deepEqual(pixel, empty.field, 'nothing is drawn in the break');
+  for (const pixel of empty.objects) assert.deepEqual(pixel, empty.field, 'nothing is drawn after the last object');
+
+  // Back to the start (520 ms) with a 5 s window and the control points; a click on
+  // the slider of 2276 ms shows its timing from the library.
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Home', code: 'Home', windowsVirtualKeyCode: 36 });
+  await page.evaluate(`const s = document.getElementById('range-width'); s.value = '5000'; s.dispatchEvent(new Event('change'));
+    document.getElementById('control-points').click()`);
+  await page.browser.waitFor(page.session, 'window.inspector.inRange === 8', 'the objects from 520 to 5520 ms');
+  const slider = await page.evaluate(`import('/web/scene.js').then((scene) => {
+    const canvas = document.getElementById('playfield');
+    const { scale, x0, y0 } = scene.playfieldTransform(canvas);
+    const rect = canvas.getBoundingClientRect();
+    return { x: rect.left + (x0 + 180 * scale) / devicePixelRatio, y: rect.top + (y0 + 300 * scale) / devicePixelRatio };
+  })`);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.send('Input.dispatchMouseEvent', { type, ...slider, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  const details = await page.browser.waitFor(page.session, "!document.getElementById('details').hidden && document.getElementById('details').textContent", 'the details');
+  assert.match(details, /^Object#2 slider/);
+  assert.match(details, /Time2276 ms \(0:02\.3\)Ends2606\.88 ms/);
+  assert.match(details, /Slides1Length140 pxSlide330\.88 msVelocity×1/);
+  await page.screenshot('complete-details');
+
+  // Common window sizes: nothing runs off to the side, the drawings keep a
+  // usable size and are redrawn for it.
+  for (const [width, height] of [[1024, 768], [1920, 1080], [800, 900]]) {
+    const draws = await page.evaluate('window.inspector.draws');
+    await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+    await page.browser.waitFor(page.session, `window.inspector.draws > ${draws}`, `a redraw at ${width} x ${height}`);
+    const layout = await page.evaluate(`(() => {
+      const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return [Math.round(r.width), Math.round(r.height)]; };
+      return { overflow: document.documentElement.scrollWidth - innerWidth, playfield: box('playfield'), timeline: box('timeline'),
+        canvas: [document.getElementById('playfield').width, document.getElementById('playfield').height] };
+    })()`);
+    assert.ok(layout.overflow <= 0, `${width} x ${height}: ${layout.overflow} px run off to the side`);
+    assert.ok(layout.playfield[0] >= 400 && layout.playfield[1] >= 260, `${width} x ${height}: playfield ${layout.playfield}`);
+    assert.ok(layout.timeline[0] >= 400 && layout.timeline[1] >= 100, `${width} x ${height}: timeline ${layout.timeline}`);
+    assert.deepEqual(layout.canvas, layout.playfield, 'the playfield is drawn at its size');
+    await page.screenshot(`complete-${width}x${height}`);
+  }
   page.assertQuiet();
 });
 
