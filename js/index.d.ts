@@ -182,7 +182,7 @@ export interface Beatmap {
   // throws once the map was freed.
   /** The timing of every hit object (element i for hit object i), computed once and kept until free(). */
   objectTimings(): RecordArray<ObjectTiming>;
-  /** The end time of every slider in the order of `sliders`. */
+  /** The end time of every slider in the order of `sliders` (NaN for a slider record no hit object points to). */
   sliderEndTimes(): Float64Array;
   /** The timing in force at `time` ms. TypeError for a time that is no number. */
   timingAt(time: number): TimingState;
