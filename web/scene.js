@@ -4,6 +4,8 @@
 // curves; and the two drawings, the playfield and the timeline. Slider paths
 // come from the library too, computed when an object first shows and kept.
 
+import { TIMING_FLAGS } from '../js/index.js';
+
 export const KIND = Object.freeze({ circle: 'circle', slider: 'slider', spinner: 'spinner', hold: 'hold', none: 'none' });
 
 // Classified by the type bits as the parser classifies them: circle, slider,
@@ -134,8 +136,8 @@ export class Scene {
       const uninherited = points.column('uninherited');
       for (let i = 0; i < points.length; ++i) {
         const state = this.map.timingAt(time[i]);
-        if (uninherited[i]) this.bpmSteps.push({ time: time[i], bpm: 60000 / state.beat_length, replaced: (state.flags & 0x8) !== 0, point: i });
-        else this.velocitySteps.push({ time: time[i], velocity: state.velocity, replaced: (state.flags & 0x10) !== 0, point: i });
+        if (uninherited[i]) this.bpmSteps.push({ time: time[i], bpm: 60000 / state.beat_length, replaced: (state.flags & TIMING_FLAGS.BEAT_LENGTH_REPLACED) !== 0, point: i });
+        else this.velocitySteps.push({ time: time[i], velocity: state.velocity, replaced: (state.flags & TIMING_FLAGS.VELOCITY_REPLACED) !== 0, point: i });
       }
       this.timingSampled = false;
     } else {
