@@ -107,6 +107,17 @@ export function parseRecord(inputPointer, length, record, flags) {
   testing.lastParseGrewMemory = memory.buffer !== before;
 }
 
+// A NUL-terminated UTF-8 string in linear memory (the library's static
+// names and messages), or null for a null pointer.
+const cStringDecoder = new TextDecoder('utf-8');
+export function cString(pointer, limit = Infinity) {
+  if (pointer === 0) return null;
+  const memory = memoryBytes();
+  let end = memory.indexOf(0, pointer);
+  if (end < 0 || end - pointer > limit) end = Math.min(memory.length, pointer + limit);
+  return cStringDecoder.decode(memory.subarray(pointer, end));
+}
+
 // The module's own layout table: {name: [offset, size]}.
 export function moduleLayout() {
   const table = exports.quarn_wasm_layout() >>> 0;

@@ -1,12 +1,15 @@
 // quarn_engine for JavaScript: the beatmap parser compiled to WebAssembly
-// (SIMD128), for Node and browsers. See index.d.ts for the API.
+// (SIMD128), for Node and browsers, with its companion library (timing,
+// slider paths, statistics, the check). See index.d.ts for the API.
 //
-//   import { parse } from 'quarn-engine';
+//   import { check, parse } from 'quarn-engine';
 //   const map = parse(bytes, { sections: ['metadata', 'hit_objects'] });
 //   map.title; map.hit_objects.length; map.hit_objects.column('time');
+//   map.objectTimings().column('end_time'); map.sliderPath(2).points;
 //   map.free();
+//   check(bytes); // [{ line, severity, code, message, section, ... }]
 import * as engine from './engine.js';
-import { ARRAYS, RECORD_FIELDS, SECTIONS, SIZES } from './layout.js';
+import { ANALYSIS_STRUCTS, ARRAYS, OBJECT_TIMINGS, RECORD_FIELDS, SECTIONS, SIZES } from './layout.js';
 
 export { SECTIONS };
 export const PARSE_ALL = SECTIONS.all;
@@ -21,7 +24,7 @@ const ARRAY_FIELD_OFFSETS = ARRAYS.map(({ name }) => RECORD_FIELDS.find(([field]
 const ARRAY_LAYOUTS = Object.fromEntries(ARRAYS.map((a) => [a.name, a]));
 const TEXT_FIELDS = RECORD_FIELDS.filter(([, , kind]) => kind === 'text');
 const ARRAY_FIELDS = Object.fromEntries(
-  ARRAYS.map((a) => [a.name, new Map(a.fields.map(([name, offset, kind]) => [name, [offset, kind]]))]),
+  [...ARRAYS, OBJECT_TIMINGS].map((a) => [a.name, new Map(a.fields.map(([name, offset, kind]) => [name, [offset, kind]]))]),
 );
 const OPTIONS = new Set(['sections', 'formatVersion']);
 const FREED = 'this beatmap was freed: its arrays and texts are no longer readable';
@@ -60,10 +63,21 @@ function formatVersionOf(value) {
   return value;
 }
 
-function inputBytes(bytes) {
+function inputBytes(bytes, caller = 'parse') {
   if (bytes instanceof Uint8Array) return bytes;
   if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-  throw new TypeError(`parse() takes the file's bytes as a Uint8Array or ArrayBuffer, not ${describe(bytes)}`);
+  throw new TypeError(`${caller}() takes the file's bytes as a Uint8Array or ArrayBuffer, not ${describe(bytes)}`);
+}
+
+// The options of parse() and check(): section flags and the default version.
+function readOptions(options, caller) {
+  if (options === null || typeof options !== 'object' || Array.isArray(options)) {
+    throw new TypeError(`${caller}() options must be an object, not ${describe(options)}`);
+  }
+  for (const key of Object.keys(options)) {
+    if (!OPTIONS.has(key)) throw new TypeError(`unknown option '${key}' (options: ${[...OPTIONS].join(', ')})`);
+  }
+  return { flags: sectionFlags(options.sections), formatVersion: formatVersionOf(options.formatVersion) };
 }
 
 function describe(value) {
@@ -199,7 +213,31 @@ export const ELEMENT_READERS = {
   }),
   control_points: (v, at) => ({ x: f32(v, at), y: f32(v, at + 4) }),
   velocity_presets: (v, at) => v.getFloat64(at, true),
+  object_timings: (v, at) => ({
+    ...readTimingState(v, at),
+    end_time: v.getFloat64(at + 48, true),
+    slide_duration: v.getFloat64(at + 56, true),
+    slide_length: v.getFloat64(at + 64, true),
+    slides: v.getInt32(at + 72, true),
+    tick_count: v.getUint32(at + 76, true),
+  }),
 };
+
+// quarn_timing_state, also the first 48 bytes of quarn_object_timing.
+function readTimingState(v, at) {
+  return {
+    beat_length: v.getFloat64(at, true),
+    velocity: v.getFloat64(at + 8, true),
+    meter: v.getInt32(at + 16, true),
+    sample_set: v.getInt32(at + 20, true),
+    sample_index: v.getInt32(at + 24, true),
+    volume: v.getInt32(at + 28, true),
+    effects: v.getInt32(at + 32, true),
+    uninherited_point: v.getInt32(at + 36, true),
+    inherited_point: v.getInt32(at + 40, true),
+    flags: v.getUint32(at + 44, true),
+  };
+}
 
 // ---- arrays -----------------------------------------------------------------------
 
@@ -328,6 +366,140 @@ class RecordArray {
   }
 }
 
+// ---- the companion library: shared storage and errors ------------------------
+
+const analysis = engine.exports;
+const STRUCT = ANALYSIS_STRUCTS;
+
+/** Flags of timingAt() and of objectTimings() elements (quarn_analysis.h, QUARN_TIMING_*). */
+export const TIMING_FLAGS = Object.freeze({
+  NO_UNINHERITED: 0x1,
+  BEFORE_FIRST_UNINHERITED: 0x2,
+  BEFORE_FIRST_POINT: 0x4,
+  BEAT_LENGTH_REPLACED: 0x8,
+  VELOCITY_REPLACED: 0x10,
+  BAD_SLIDER: 0x100,
+  DIFFICULTY_REPLACED: 0x200,
+  CURVE_LENGTH: 0x400,
+});
+/** Flags of a slider path (QUARN_PATH_*). */
+export const PATH_FLAGS = Object.freeze({
+  CUT: 0x1,
+  EXTENDED: 0x2,
+  CURVE_LENGTH: 0x4,
+  NO_DIRECTION: 0x8,
+  ARC_AS_LINES: 0x10,
+  ARC_AS_BEZIER: 0x20,
+  DEPTH_LIMITED: 0x40,
+  COORDINATES_CLAMPED: 0x80,
+  UNKNOWN_CURVE: 0x100,
+  SPLINE_AS_LINES: 0x200,
+  SEGMENTS_DISJOINT: 0x400,
+  LENGTH_CLAMPED: 0x800,
+});
+/** Flags of statistics() (QUARN_STATISTICS_*). */
+export const STATISTICS_FLAGS = Object.freeze({ NO_OBJECTS: 0x1, NO_UNINHERITED: 0x2 });
+/** The tolerance of slider paths in pixels when none is given. */
+export const DEFAULT_TOLERANCE = 0.25;
+
+const ERROR_INDEX = -3;
+const ERROR_NOT_SLIDER = -4;
+const ERROR_TOO_LARGE = -6;
+
+// A negative status of the companion library as the package's error: an
+// argument out of range is a RangeError, anything else (never expected from a
+// record that parse() filled) an Error with the library's text.
+function analysisError(status, what) {
+  const text = engine.cString(analysis.quarn_analysis_error_text(status));
+  const Type = status === ERROR_INDEX || status === ERROR_NOT_SLIDER || status === ERROR_TOO_LARGE ? RangeError : Error;
+  return new Type(`${what}: ${text}`);
+}
+
+// One result structure at a time (timing state, path info, position,
+// statistics): JavaScript runs one call at a time per module instance.
+const result = engine.allocate(128, 'analysis results');
+
+// Path points for sliderPath() and the position calls, grown as paths need.
+const pathStorage = { pointer: 0, capacity: 0 };
+function pathPoints(count) {
+  if (count > pathStorage.capacity) {
+    const capacity = Math.max(count, 2 * pathStorage.capacity, 1024);
+    const pointer = engine.allocate(capacity * STRUCT.quarn_path_point.size, 'slider path points');
+    if (pathStorage.pointer !== 0) engine.release(pathStorage.pointer);
+    Object.assign(pathStorage, { pointer, capacity });
+  }
+  return pathStorage.pointer;
+}
+
+// A map's work storage: sized for every call on its record by the library,
+// allocated at the first call that needs it and released with the map.
+function workStorage(owner) {
+  if (owner.work === undefined) {
+    const bytes = analysis.quarn_analysis_work_size(owner.record);
+    if (bytes < 0) throw analysisError(bytes, 'work storage');
+    owner.work = { pointer: bytes === 0 ? 0 : engine.allocate(bytes, 'the analysis work storage'), bytes };
+    if (owner.work.pointer !== 0) owner.pointers.push(owner.work.pointer);
+  }
+  return owner.work;
+}
+
+function readStruct(type, at) {
+  const v = engine.memoryView();
+  const out = {};
+  for (const [name, offset, kind] of STRUCT[type].fields) {
+    if (kind === 'f64') out[name] = v.getFloat64(at + offset, true);
+    else if (kind === 'i32') out[name] = v.getInt32(at + offset, true);
+    else out[name] = v.getUint32(at + offset, true);
+  }
+  return out;
+}
+
+/**
+ * A slider's path: `points` holds x, y, distance for each point (a copy,
+ * valid for good), the other fields are the library's path info.
+ */
+export class SliderPath {
+  constructor(points, info) {
+    this.points = points;
+    this.point_count = info.point_count;
+    this.length = info.length;
+    this.curve_length = info.curve_length;
+    this.end_x = info.end_x;
+    this.end_y = info.end_y;
+    this.final_x = info.final_x;
+    this.final_y = info.final_y;
+    this.slides = info.slides;
+    this.flags = info.flags;
+  }
+
+  #placed() {
+    const pointer = pathPoints(this.point_count);
+    new Float64Array(engine.memoryBytes().buffer, pointer, this.points.length).set(this.points);
+    return pointer;
+  }
+
+  /** The position at `progress` along the path (0 the head, 1 the end; clamped, NaN as 0). */
+  positionAt(progress) {
+    if (typeof progress !== 'number') throw new TypeError(`positionAt() takes a number from 0 to 1, not ${describe(progress)}`);
+    const status = analysis.quarn_path_position(this.#placed(), this.point_count, progress, result);
+    if (status < 0) throw analysisError(status, 'positionAt');
+    return readStruct('quarn_position', result);
+  }
+
+  /** Where slide number `slide` (1 for the first) ends: the path's end when odd, the head when even. */
+  slideEnd(slide) {
+    if (typeof slide !== 'number') throw new TypeError(`slideEnd() takes a slide number, not ${describe(slide)}`);
+    if (!Number.isInteger(slide) || slide < -0x8000_0000 || slide > 0x7fff_ffff) {
+      throw new RangeError(`slideEnd() takes a 32-bit integer slide number, not ${slide}`);
+    }
+    const status = analysis.quarn_slide_end_position(this.#placed(), this.point_count, slide, result);
+    if (status < 0) throw analysisError(status, 'slideEnd');
+    return readStruct('quarn_position', result);
+  }
+}
+
+const PATH_OPTIONS = new Set(['tolerance']);
+
 // ---- the beatmap --------------------------------------------------------------
 
 // Memory of maps that were dropped without free().
@@ -435,6 +607,94 @@ class Beatmap {
     for (const [name] of RECORD_FIELDS) out[name] = this[name];
     return out;
   }
+
+  #live() {
+    if (this.#owner.freed) throw new Error(FREED);
+    return this.#owner;
+  }
+
+  /**
+   * The timing of every hit object (element i for hit object i), computed at
+   * the first call and kept with the map: an array read in place like the
+   * record's, with columns such as column('end_time').
+   */
+  objectTimings() {
+    const owner = this.#live();
+    if (owner.timings === undefined) {
+      const count = this.hit_objects.length;
+      const work = workStorage(owner);
+      const pointer = engine.allocate(count * OBJECT_TIMINGS.size, 'the object timings');
+      const status = analysis.quarn_object_timings(owner.record, pointer, count, work.pointer, work.bytes);
+      if (status < 0) {
+        engine.release(pointer);
+        throw analysisError(status, 'objectTimings');
+      }
+      owner.pointers.push(pointer);
+      owner.timings = new RecordArray(this, owner, OBJECT_TIMINGS, pointer, count);
+    }
+    return owner.timings;
+  }
+
+  /** The end time of every slider, in the order of `sliders` (element i for sliders.get(i)). */
+  sliderEndTimes() {
+    const endTimes = this.objectTimings().column('end_time');
+    const sliderIndex = this.hit_objects.column('slider_index');
+    const out = new Float64Array(this.sliders.length).fill(NaN);
+    for (let i = 0; i < sliderIndex.length; ++i) {
+      if (sliderIndex[i] >= 0 && sliderIndex[i] < out.length) out[sliderIndex[i]] = endTimes[i];
+    }
+    return out;
+  }
+
+  /** The timing in force at `time` (ms): beat length, velocity, meter, samples, the points it comes from. */
+  timingAt(time) {
+    if (typeof time !== 'number') throw new TypeError(`timingAt() takes a time in ms, not ${describe(time)}`);
+    const owner = this.#live();
+    const status = analysis.quarn_timing_at(owner.record, time, result);
+    if (status < 0) throw analysisError(status, 'timingAt');
+    return readTimingState(engine.memoryView(), result);
+  }
+
+  /**
+   * The path of the slider that hit object `index` is, as the library
+   * computes it; `tolerance` in pixels (0.25 by default). RangeError for an
+   * index outside the hit objects or an object that is no slider.
+   */
+  sliderPath(index, options = {}) {
+    if (typeof index !== 'number') throw new TypeError(`sliderPath() takes a hit object index, not ${describe(index)}`);
+    if (!Number.isInteger(index) || index < 0 || index >= this.hit_objects.length) {
+      throw new RangeError(`sliderPath(): no hit object ${index} (${this.hit_objects.length} hit objects)`);
+    }
+    if (options === null || typeof options !== 'object' || Array.isArray(options)) {
+      throw new TypeError(`sliderPath() options must be an object, not ${describe(options)}`);
+    }
+    for (const key of Object.keys(options)) {
+      if (!PATH_OPTIONS.has(key)) throw new TypeError(`unknown option '${key}' (options: tolerance)`);
+    }
+    const { tolerance = DEFAULT_TOLERANCE } = options;
+    if (typeof tolerance !== 'number') throw new TypeError(`options.tolerance must be a number of pixels, not ${describe(tolerance)}`);
+    const owner = this.#live();
+    const work = workStorage(owner);
+    const run = () => analysis.quarn_slider_path(owner.record, index, tolerance, pathStorage.pointer, pathStorage.capacity,
+      work.pointer, work.bytes, result);
+    let count = run();
+    if (count > pathStorage.capacity) {
+      pathPoints(count);
+      count = run();
+    }
+    if (count < 0) throw analysisError(count, `sliderPath(${index})`);
+    const points = new Float64Array(engine.memoryBytes().buffer, pathStorage.pointer, 3 * count).slice();
+    return new SliderPath(points, readStruct('quarn_path_info', result));
+  }
+
+  /** Statistics of the whole map: BPM range and main BPM, playing range, drain and break time, counts by kind. */
+  statistics() {
+    const owner = this.#live();
+    const work = workStorage(owner);
+    const status = analysis.quarn_map_statistics_of(owner.record, work.pointer, work.bytes, result);
+    if (status < 0) throw analysisError(status, 'statistics');
+    return readStruct('quarn_map_statistics', result);
+  }
 }
 
 // ---- parse ------------------------------------------------------------------------
@@ -475,14 +735,7 @@ function parseInto(input, length, flags, formatVersion, capacities) {
  */
 export function parse(bytes, options = {}) {
   const input = inputBytes(bytes);
-  if (options === null || typeof options !== 'object' || Array.isArray(options)) {
-    throw new TypeError(`parse() options must be an object, not ${describe(options)}`);
-  }
-  for (const key of Object.keys(options)) {
-    if (!OPTIONS.has(key)) throw new TypeError(`unknown option '${key}' (options: ${[...OPTIONS].join(', ')})`);
-  }
-  const flags = sectionFlags(options.sections);
-  const formatVersion = formatVersionOf(options.formatVersion);
+  const { flags, formatVersion } = readOptions(options, 'parse');
 
   const inputPointer = engine.placeInput(input);
   let block;
@@ -514,4 +767,73 @@ export function parse(bytes, options = {}) {
   const map = new Beatmap(owner, block);
   registry.register(map, owner, owner);
   return map;
+}
+
+// ---- check ------------------------------------------------------------------------
+
+// A finding's section id by the names of SECTIONS; 9 is a header line that
+// names no section, 0 none (the whole input, or before the first header).
+const FINDING_SECTIONS = [null, 'general', 'editor', 'metadata', 'difficulty', 'events', 'timing_points', 'colours',
+  'hit_objects', 'unknown'];
+const CHECK_NEEDS_WORK = 2n ** 64n - 1n;
+const FINDING = STRUCT.quarn_finding.size;
+const names = new Map();
+function nameOf(fn, value) {
+  const key = `${fn.name}:${value}`;
+  if (!names.has(key)) names.set(key, engine.cString(fn(value)));
+  return names.get(key);
+}
+
+/**
+ * Explains how parse(bytes, options) reads the file: a list of findings
+ * ({ line, severity, code, message, section, offset, count, text, text_cut }),
+ * those about the whole input (line 0) first, then by line. Arguments and
+ * errors are those of parse().
+ */
+export function check(bytes, options = {}) {
+  const input = inputBytes(bytes, 'check');
+  const { flags, formatVersion } = readOptions(options, 'check');
+  const length = BigInt(input.length);
+  const pointers = [];
+  try {
+    const inputPointer = engine.placeInput(input);
+    pointers.push(inputPointer);
+    const workSize = BigInt.asUintN(64, analysis.quarn_check_work_size(inputPointer, length));
+    const work = engine.allocate(Number(workSize), 'the check work storage');
+    pointers.push(work);
+    let capacity = 64;
+    let findings = engine.allocate(capacity * FINDING, 'the findings');
+    pointers.push(findings);
+    const run = () => BigInt.asUintN(64, analysis.quarn_check(inputPointer, length, flags, formatVersion, work, workSize,
+      findings, BigInt(capacity)));
+    let total = run();
+    if (total === CHECK_NEEDS_WORK) throw new Error('quarn_check: work storage too small');
+    if (total > BigInt(capacity)) {
+      capacity = Number(total);
+      findings = engine.allocate(capacity * FINDING, 'the findings');
+      pointers.push(findings);
+      total = run();
+    }
+    const v = engine.memoryView();
+    const out = [];
+    for (let i = 0; i < Number(total); ++i) {
+      const at = findings + i * FINDING;
+      const textOffset = Number(v.getBigUint64(at + 24, true));
+      const textLength = Number(v.getBigUint64(at + 32, true));
+      out.push({
+        line: Number(v.getBigUint64(at, true)),
+        severity: nameOf(analysis.quarn_check_severity_name, v.getUint32(at + 44, true)),
+        code: nameOf(analysis.quarn_check_code_name, v.getUint32(at + 40, true)),
+        message: engine.cString(at + 56, 128),
+        section: FINDING_SECTIONS[v.getUint32(at + 48, true)] ?? null,
+        offset: Number(v.getBigUint64(at + 8, true)),
+        count: Number(v.getBigUint64(at + 16, true)),
+        text: decoder.decode(input.subarray(textOffset, textOffset + textLength)),
+        text_cut: v.getUint32(at + 52, true) !== 0,
+      });
+    }
+    return out;
+  } finally {
+    for (const pointer of pointers) engine.release(pointer);
+  }
 }

@@ -163,6 +163,107 @@ export const ARRAYS = [
   { name: 'velocity_presets', type: 'double', size: 8, fields: [['value', 0, 'f64']] },
 ];
 
+// The companion library's result structures (quarn_analysis.h): size and
+// fields. The timing state is the first 48 bytes of an object's timing.
+const TIMING_STATE_FIELDS = [
+  ['beat_length', 0, 'f64'],
+  ['velocity', 8, 'f64'],
+  ['meter', 16, 'i32'],
+  ['sample_set', 20, 'i32'],
+  ['sample_index', 24, 'i32'],
+  ['volume', 28, 'i32'],
+  ['effects', 32, 'i32'],
+  ['uninherited_point', 36, 'i32'],
+  ['inherited_point', 40, 'i32'],
+  ['flags', 44, 'u32'],
+];
+
+export const ANALYSIS_STRUCTS = {
+  quarn_timing_state: { size: 48, fields: TIMING_STATE_FIELDS },
+  quarn_object_timing: {
+    size: 80,
+    fields: [
+      ...TIMING_STATE_FIELDS,
+      ['end_time', 48, 'f64'],
+      ['slide_duration', 56, 'f64'],
+      ['slide_length', 64, 'f64'],
+      ['slides', 72, 'i32'],
+      ['tick_count', 76, 'u32'],
+    ],
+  },
+  quarn_path_point: {
+    size: 24,
+    fields: [
+      ['x', 0, 'f64'],
+      ['y', 8, 'f64'],
+      ['distance', 16, 'f64'],
+    ],
+  },
+  quarn_position: {
+    size: 16,
+    fields: [
+      ['x', 0, 'f64'],
+      ['y', 8, 'f64'],
+    ],
+  },
+  quarn_path_info: {
+    size: 64,
+    fields: [
+      ['length', 0, 'f64'],
+      ['curve_length', 8, 'f64'],
+      ['end_x', 16, 'f64'],
+      ['end_y', 24, 'f64'],
+      ['final_x', 32, 'f64'],
+      ['final_y', 40, 'f64'],
+      ['point_count', 48, 'i32'],
+      ['slides', 52, 'i32'],
+      ['flags', 56, 'u32'],
+    ],
+  },
+  quarn_map_statistics: {
+    size: 88,
+    fields: [
+      ['bpm_min', 0, 'f64'],
+      ['bpm_max', 8, 'f64'],
+      ['bpm_main', 16, 'f64'],
+      ['first_object_time', 24, 'f64'],
+      ['last_object_end', 32, 'f64'],
+      ['drain_time', 40, 'f64'],
+      ['break_time', 48, 'f64'],
+      ['object_count', 56, 'u32'],
+      ['circle_count', 60, 'u32'],
+      ['slider_count', 64, 'u32'],
+      ['spinner_count', 68, 'u32'],
+      ['hold_count', 72, 'u32'],
+      ['other_count', 76, 'u32'],
+      ['flags', 80, 'u32'],
+    ],
+  },
+  quarn_finding: {
+    size: 184,
+    fields: [
+      ['line', 0, 'u64'],
+      ['offset', 8, 'u64'],
+      ['count', 16, 'u64'],
+      ['text_offset', 24, 'u64'],
+      ['text_length', 32, 'u64'],
+      ['code', 40, 'u32'],
+      ['severity', 44, 'u32'],
+      ['section', 48, 'u32'],
+      ['text_cut', 52, 'u32'],
+      ['message', 56, 'cstring'],
+    ],
+  },
+};
+
+// The timing of every hit object, read in place like the record's arrays.
+export const OBJECT_TIMINGS = {
+  name: 'object_timings',
+  type: 'quarn_object_timing',
+  size: 80,
+  fields: ANALYSIS_STRUCTS.quarn_object_timing.fields,
+};
+
 // Section names, as quarn-dump's --sections takes them, and their flags.
 export const SECTIONS = Object.freeze({
   general: 0x2,

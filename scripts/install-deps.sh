@@ -26,7 +26,8 @@ packages=(
   lld-14 wasi-libc             # the wasm32 build: wasm-ld, the C library for WASI (clang-14 is above)
   libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32   # and its C++ runtime
   nodejs                       # runs the wasm32 programs and the JavaScript package's tests
-  chromium                     # the package's browser example, headless
+  chromium                     # the package's browser example and the inspector (web/), headless
+  fonts-droid-fallback         # CJK glyphs for the inspector's screenshots (Unicode titles)
   node-typescript              # tsc: checks the package's TypeScript declarations
 )
 

@@ -16,7 +16,8 @@
 #   wasm     - the wasm (SIMD128) backend, clang-14 for wasm32-wasi, Release, run
 #              under Node: the vector layer test, the record dump (inputs placed
 #              against the end of linear memory) and the JavaScript package's
-#              tests, with its README examples in Node and headless Chromium
+#              tests, with its README examples in Node and headless Chromium, and
+#              the browser inspector (web/) in headless Chromium
 # All legs build with -Werror. Besides the test programs, CTest runs the host
 # side: the native, scalar and sanitize legs install into a temporary prefix
 # and build the README's hosts through the CMake package and pkg-config, and

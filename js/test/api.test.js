@@ -7,7 +7,7 @@ import { runInNewContext } from 'node:vm';
 
 import * as engine from '../engine.js';
 import { ANALYSIS_INTERFACE_VERSION, parse, SECTIONS, shortestFloat } from '../index.js';
-import { ARRAYS, RECORD_FIELDS, SIZES } from '../layout.js';
+import { ANALYSIS_STRUCTS, ARRAYS, RECORD_FIELDS, SIZES } from '../layout.js';
 import { example } from './support.js';
 
 const encode = (text) => new TextEncoder().encode(text);
@@ -18,6 +18,10 @@ test('the record layout is the module\'s own', () => {
   for (const [name, offset] of RECORD_FIELDS) expected[`beatmap.${name}`] = offset;
   for (const { type, size, fields } of ARRAYS) {
     if (fields.length === 1) continue; // plain uint32_t and double
+    expected[type] = [0, size];
+    for (const [name, offset] of fields) expected[`${type}.${name}`] = offset;
+  }
+  for (const [type, { size, fields }] of Object.entries(ANALYSIS_STRUCTS)) {
     expected[type] = [0, size];
     for (const [name, offset] of fields) expected[`${type}.${name}`] = offset;
   }

@@ -1,7 +1,9 @@
 // What the JavaScript package needs from the WebAssembly module besides the
-// parser's own export (quarn_engine_v2, whose descriptor the package calls):
-// memory for inputs and records, the C++ companion's safe capacities and
-// defaults, and the record layout that the package's accessors assume.
+// parser's own export (quarn_engine_v2, whose descriptor the package calls)
+// and the companion library's C functions (exported as they are): memory for
+// inputs and records, the C++ companion's safe capacities and defaults, and
+// the layout of the records and result structures that the package's
+// accessors assume.
 //
 // Nothing here runs while parse() does: the package allocates the input, the
 // record and the arrays first, then calls parse through the descriptor.
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "quarn_analysis.h"
 #include "quarn_engine.h"
 #include "quarn_engine.hpp"
 
@@ -74,6 +77,46 @@ constexpr layout_entry layout[] = {
     QUARN_FIELD(beatmap, velocity_presets), QUARN_FIELD(beatmap, fast_path_count),
     QUARN_FIELD(beatmap, general_path_count), QUARN_FIELD(beatmap, invalid_line_count),
     QUARN_FIELD(beatmap, ignored_event_line_count),
+
+    // The companion library's results.
+    QUARN_SIZE(quarn_timing_state), QUARN_FIELD(quarn_timing_state, beat_length),
+    QUARN_FIELD(quarn_timing_state, velocity), QUARN_FIELD(quarn_timing_state, meter),
+    QUARN_FIELD(quarn_timing_state, sample_set), QUARN_FIELD(quarn_timing_state, sample_index),
+    QUARN_FIELD(quarn_timing_state, volume), QUARN_FIELD(quarn_timing_state, effects),
+    QUARN_FIELD(quarn_timing_state, uninherited_point), QUARN_FIELD(quarn_timing_state, inherited_point),
+    QUARN_FIELD(quarn_timing_state, flags),
+
+    QUARN_SIZE(quarn_object_timing), QUARN_FIELD(quarn_object_timing, beat_length),
+    QUARN_FIELD(quarn_object_timing, velocity), QUARN_FIELD(quarn_object_timing, meter),
+    QUARN_FIELD(quarn_object_timing, sample_set), QUARN_FIELD(quarn_object_timing, sample_index),
+    QUARN_FIELD(quarn_object_timing, volume), QUARN_FIELD(quarn_object_timing, effects),
+    QUARN_FIELD(quarn_object_timing, uninherited_point), QUARN_FIELD(quarn_object_timing, inherited_point),
+    QUARN_FIELD(quarn_object_timing, flags), QUARN_FIELD(quarn_object_timing, end_time),
+    QUARN_FIELD(quarn_object_timing, slide_duration), QUARN_FIELD(quarn_object_timing, slide_length),
+    QUARN_FIELD(quarn_object_timing, slides), QUARN_FIELD(quarn_object_timing, tick_count),
+
+    QUARN_SIZE(quarn_path_point), QUARN_FIELD(quarn_path_point, x), QUARN_FIELD(quarn_path_point, y),
+    QUARN_FIELD(quarn_path_point, distance),
+    QUARN_SIZE(quarn_position), QUARN_FIELD(quarn_position, x), QUARN_FIELD(quarn_position, y),
+
+    QUARN_SIZE(quarn_path_info), QUARN_FIELD(quarn_path_info, length), QUARN_FIELD(quarn_path_info, curve_length),
+    QUARN_FIELD(quarn_path_info, end_x), QUARN_FIELD(quarn_path_info, end_y), QUARN_FIELD(quarn_path_info, final_x),
+    QUARN_FIELD(quarn_path_info, final_y), QUARN_FIELD(quarn_path_info, point_count),
+    QUARN_FIELD(quarn_path_info, slides), QUARN_FIELD(quarn_path_info, flags),
+
+    QUARN_SIZE(quarn_map_statistics), QUARN_FIELD(quarn_map_statistics, bpm_min),
+    QUARN_FIELD(quarn_map_statistics, bpm_max), QUARN_FIELD(quarn_map_statistics, bpm_main),
+    QUARN_FIELD(quarn_map_statistics, first_object_time), QUARN_FIELD(quarn_map_statistics, last_object_end),
+    QUARN_FIELD(quarn_map_statistics, drain_time), QUARN_FIELD(quarn_map_statistics, break_time),
+    QUARN_FIELD(quarn_map_statistics, object_count), QUARN_FIELD(quarn_map_statistics, circle_count),
+    QUARN_FIELD(quarn_map_statistics, slider_count), QUARN_FIELD(quarn_map_statistics, spinner_count),
+    QUARN_FIELD(quarn_map_statistics, hold_count), QUARN_FIELD(quarn_map_statistics, other_count),
+    QUARN_FIELD(quarn_map_statistics, flags),
+
+    QUARN_SIZE(quarn_finding), QUARN_FIELD(quarn_finding, line), QUARN_FIELD(quarn_finding, offset),
+    QUARN_FIELD(quarn_finding, count), QUARN_FIELD(quarn_finding, text_offset),
+    QUARN_FIELD(quarn_finding, text_length), QUARN_FIELD(quarn_finding, code), QUARN_FIELD(quarn_finding, severity),
+    QUARN_FIELD(quarn_finding, section), QUARN_FIELD(quarn_finding, text_cut), QUARN_FIELD(quarn_finding, message),
     {nullptr, 0, 0},
 };
 
