@@ -75,3 +75,54 @@ test('generated and fuzzed inputs agree with quarn-dump', () => {
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// The companion library's results through the package are those of
+// `quarn-dump --derived`: the same C++ code in the wasm module and natively,
+// compared number for number (the JSON prints each double in its shortest
+// form, which reads back exactly).
+function assertDerivedAgrees(map, json, label) {
+  const timings = map.objectTimings();
+  assert.equal(timings.length, json.object_timings.length, `${label}: object_timings.length`);
+  for (let i = 0; i < timings.length; ++i) {
+    const actual = timings.get(i);
+    for (const [field, expected] of Object.entries(json.object_timings[i])) {
+      sameValue('f64', expected, actual[field], `${label}: object_timings[${i}].${field}`);
+    }
+  }
+  const endTimes = map.sliderEndTimes();
+  assert.equal(endTimes.length, json.slider_ends.length, `${label}: slider_ends.length`);
+  json.slider_ends.forEach((end, i) => {
+    const where = `${label}: slider_ends[${i}]`;
+    assert.equal(map.hit_objects.get(end.object_index).slider_index, i, `${where}.object_index`);
+    sameValue('f64', end.end_time, endTimes[i], `${where}.end_time`);
+    const path = map.sliderPath(end.object_index);
+    sameValue('f64', end.x, path.final_x, `${where}.x`);
+    sameValue('f64', end.y, path.final_y, `${where}.y`);
+  });
+  const statistics = map.statistics();
+  for (const [field, expected] of Object.entries(json.statistics)) {
+    sameValue('f64', expected, statistics[field], `${label}: statistics.${field}`);
+  }
+}
+
+test('timing, slider ends and statistics agree with quarn-dump --derived', () => {
+  const derived = ['--fields', 'object_timings,slider_ends,statistics'];
+  const map = parse(example());
+  assertDerivedAgrees(map, dumpJson(examplePath, derived), 'the example');
+  map.free();
+  const dir = mkdtempSync(`${tmpdir()}/quarn-js-`);
+  try {
+    let sliders = 0;
+    for (const { name, bytes } of corpusFiles()) {
+      const path = `${dir}/${name}`;
+      writeFileSync(path, bytes);
+      const corpusMap = parse(bytes);
+      sliders += corpusMap.sliders.length;
+      assertDerivedAgrees(corpusMap, dumpJson(path, derived), name);
+      corpusMap.free();
+    }
+    assert.ok(sliders > 100, `the corpus has sliders to compare (${sliders})`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
