@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,22 +74,12 @@ TEST(AnalysisConcurrency, ThreadsAnalysingSharedRecordsAllGetTheSingleThreadedRe
     constexpr int rounds = 3;
 
     // All threads wait at the gate so that their calls overlap.
-    std::mutex gate_mutex;
-    std::condition_variable gate;
-    int waiting = 0;
-    bool open = false;
+    std::latch gate(threads);
     std::atomic<int> mismatches{0};
     std::vector<std::string> first_mismatch(threads);
 
     auto work = [&](int id) {
-        {
-            std::unique_lock<std::mutex> lock(gate_mutex);
-            if (++waiting == threads) {
-                open = true;
-                gate.notify_all();
-            }
-            gate.wait(lock, [&] { return open; });
-        }
+        gate.arrive_and_wait();
         for (int round = 0; round < rounds; ++round)
             for (size_t k = 0; k < records.size(); ++k) {
                 const shared_record& r = records[(k + static_cast<size_t>(id)) % records.size()];

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,22 +101,12 @@ TEST(Concurrency, ThreadsParsingOneSharedBufferAllGetTheSingleThreadedRecord) {
     constexpr int rounds = 6;
 
     // All threads wait at the gate so that their parses overlap.
-    std::mutex gate_mutex;
-    std::condition_variable gate;
-    int waiting = 0;
-    bool open = false;
+    std::latch gate(threads);
     std::atomic<int> mismatches{0};
     std::vector<std::string> first_mismatch(threads);
 
     auto work = [&](int id) {
-        {
-            std::unique_lock<std::mutex> lock(gate_mutex);
-            if (++waiting == threads) {
-                open = true;
-                gate.notify_all();
-            }
-            gate.wait(lock, [&] { return open; });
-        }
+        gate.arrive_and_wait();
         array_storage storage;  // this thread's own arrays
         for (int round = 0; round < rounds; ++round)
             for (size_t k = 0; k < inputs.size(); ++k) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "quarn_analysis.h"
+#include "splitmix64.h"
 
 namespace quarn::fuzz {
 
@@ -77,26 +78,7 @@ private:
 
 namespace analysis_detail {
 
-// splitmix64: the same sequence on every machine.
-class random {
-public:
-    explicit random(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint64_t below(uint64_t n) { return n == 0 ? 0 : next() % n; }
-    bool chance(int percent) { return below(100) < static_cast<uint64_t>(percent); }
-    template <typename T, size_t N>
-    T pick(const T (&items)[N]) {
-        return items[below(N)];
-    }
-
-private:
-    uint64_t state_;
-};
+using random = splitmix64;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();

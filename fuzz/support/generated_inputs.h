@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_case.h"
+#include "splitmix64.h"
 
 // g++ 12 reports a false -Wrestrict overlap inside libstdc++ for
 // `"literal" + std::string` once it inlines the generators (GCC bug 105329).
@@ -31,28 +32,7 @@ struct generated_input {
 
 namespace gen {
 
-// splitmix64: fixed and portable, unlike the standard distributions.
-class random {
-public:
-    explicit random(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int64_t range(int64_t low, int64_t high) {  // inclusive
-        return low + static_cast<int64_t>(next() % static_cast<uint64_t>(high - low + 1));
-    }
-    bool chance(int percent) { return range(0, 99) < percent; }
-    template <typename T, size_t N>
-    const T& pick(const T (&items)[N]) {
-        return items[next() % N];
-    }
-
-private:
-    uint64_t state_;
-};
+using random = splitmix64;
 
 inline const char* const hostile_numbers[] = {
     "0", "1", "-1", "+1", "-0", "-0.0", "0.0", "00", "007", "1.5", "-1.5", ".5", "5.", "-.5", "1e3", "1E-3", "1e",
