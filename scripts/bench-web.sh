@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser inspector on the 64 MB benchmark file in headless Chromium
-# (bench/web_inspector.mjs): time to first draw, time per scrub step, the
+# (bench/web_page.mjs): time to first draw, time per scrub step, the
 # whole map's draw. Builds the benchmark program that writes the file
 # (build/bench, as scripts/bench.sh does) and the package's module when it
 # is missing.
@@ -21,4 +21,4 @@ build/bench/bench/quarn_bench --write-large "$work/large.beatmap"
 model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n1)
 echo "Machine: ${model:-unknown} ($(uname -m), $(nproc) cores); $(chromium --version 2>/dev/null | head -n1); Node $(node --version)"
 echo "Commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown); $(date -u '+%Y-%m-%d %H:%M UTC')"
-node bench/web_inspector.mjs "$work/large.beatmap" "$@"
+node bench/web_page.mjs "$work/large.beatmap" "$@"

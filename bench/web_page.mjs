@@ -4,7 +4,7 @@
 // the timeline (ranges all over the map, whose slider paths are new), and a
 // draw of the whole map's first 5000 objects.
 //
-// Usage: node bench/web_inspector.mjs FILE [--steps N]   (scripts/bench-web.sh runs it)
+// Usage: node bench/web_page.mjs FILE [--steps N]   (scripts/bench-web.sh runs it)
 import { fileURLToPath } from 'node:url';
 
 import { launch, serve } from '../js/test/browser.js';
@@ -13,7 +13,7 @@ const repo = fileURLToPath(new URL('..', import.meta.url));
 const file = process.argv[2];
 const steps = Number(process.argv[process.argv.indexOf('--steps') + 1]) || 100;
 if (!file) {
-  console.error('usage: node bench/web_inspector.mjs FILE [--steps N]');
+  console.error('usage: node bench/web_page.mjs FILE [--steps N]');
   process.exit(2);
 }
 
