@@ -6,7 +6,8 @@
 #     example of the companion library with quarn_engine::cpp and
 #     quarn_engine::analysis, a C++17 host of the C header, a C program
 #     checking the version macros), with find_package version checks;
-#   - through pkg-config: the README's C host, compiled by hand with an rpath.
+#   - through pkg-config: the README's C host and its C example of the
+#     companion library, compiled by hand with an rpath.
 # Each host parses the example file and must print what the README says.
 # The prefix is not on the loader's path: the consumer's installed hosts run
 # through their rpath, and one without an rpath fails to start until
@@ -190,6 +191,20 @@ run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror -pedantic ${sanitize_flags} ${W
 run(${WORK_DIR}/c_host ${EXAMPLE})
 if(NOT run_output STREQUAL "${expected_output}, 0 lines rejected\n")
   message(FATAL_ERROR "the README's C host printed '${run_output}'")
+endif()
+# The companion library's C example with quarn_analysis's flags alone (which
+# require the parser's).
+run(${PKG_CONFIG} --cflags --libs quarn_analysis)
+separate_arguments(pc_analysis_flags UNIX_COMMAND "${run_output}")
+if(NOT pc_analysis_flags MATCHES "-lquarn_analysis" OR NOT pc_analysis_flags MATCHES "-lquarn_engine_neon")
+  message(FATAL_ERROR "pkg-config quarn_analysis gives '${pc_analysis_flags}'")
+endif()
+run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror -pedantic ${sanitize_flags} ${WORK_DIR}/c_analysis.c
+    -o ${WORK_DIR}/c_analysis_pc ${pc_analysis_flags} -Wl,-rpath,${pc_libdir})
+run(${WORK_DIR}/c_analysis_pc ${EXAMPLE})
+file(READ ${WORK_DIR}/c_analysis.out readme_output)
+if(NOT run_output STREQUAL readme_output)
+  message(FATAL_ERROR "the README's C analysis example built with pkg-config printed\n${run_output}")
 endif()
 
 # The installed quarn-dump finds the installed library by its relative run path.
