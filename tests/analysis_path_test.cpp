@@ -316,8 +316,8 @@ TEST(AnalysisPath, DeclaredLengthOfAnyValueGivesAFinitePath) {
     }
 }
 
-// A Bezier piece of 1000 points at a tolerance of 1e-9: the depth limit (5
-// halvings for that degree) bounds the work and the points, the sizing call
+// A Bezier piece of 1000 points at a tolerance of 1e-9: the limit on its
+// chords (2^5 for that degree) bounds the work and the points, the sizing call
 // gives exactly what the filling call writes, and quarn_analysis_work_size
 // covers the scratch it needs.
 TEST(AnalysisPath, LongBezierPiecesStayWithinTheirLimits) {
@@ -335,10 +335,11 @@ TEST(AnalysisPath, LongBezierPiecesStayWithinTheirLimits) {
     EXPECT_NEAR(p.points.back().x, 999, 1e-9);
 
     const int32_t work_size = quarn_analysis_work_size(&map);
-    EXPECT_GE(work_size, 1000 * 6 * 16);  // the piece and 5 pending halves
     std::vector<uint64_t> work(static_cast<size_t>(work_size) / 8);
-    EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, work.data(), 1000 * 6 * 16 - 8, nullptr),
-              QUARN_ANALYSIS_ERROR_WORK);
+    EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, work.data(), static_cast<uint32_t>(work_size), nullptr),
+              p.status);
+    EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, work.data(), 1000 * 16, nullptr),
+              QUARN_ANALYSIS_ERROR_WORK);  // room for the piece's points alone
     EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, nullptr, 0, nullptr), QUARN_ANALYSIS_ERROR_WORK);
     EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, reinterpret_cast<uint8_t*>(work.data()) + 4,
                                 static_cast<uint32_t>(work_size - 8), nullptr),
