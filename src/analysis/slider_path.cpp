@@ -1,8 +1,8 @@
 // Slider paths. Each segment's points are read once (coordinates limited)
 // into scratch, and its curve is turned into chords by a generator: lines;
-// circular arcs, turned part by part; Bezier pieces, quadratic and cubic ones
-// by de Casteljau halving, longer ones at uniform steps of their parameter
-// with a step count bounded from their second differences; Catmull-Rom spans
+// circular arcs, turned part by part; Bezier pieces, cubic ones by de
+// Casteljau halving, others at uniform steps of their parameter with a step
+// count bounded from their second differences; Catmull-Rom spans
 // as cubic Bezier pieces; B-splines split into Bezier pieces. The chords' end
 // points stream into a path_builder, which drops repeated points, keeps the
 // running distance, and cuts or extends the path to the declared length;
@@ -255,12 +255,12 @@ constexpr uint32_t depth_limit(uint64_t n) {
     return depth;
 }
 
-// Scratch of a Bezier piece of n points besides its points: for 3 and 4
-// points a copy and one pending half per level of halving; for more, the
-// second differences, the weights of the points and de Casteljau's points.
+// Scratch of a Bezier piece of n points besides its points: for 4 points a
+// copy and one pending half per level of halving; for 3 and for more than 4,
+// the second differences, the weights of the points and de Casteljau's points.
 constexpr uint64_t bezier_bytes(uint64_t n) {
     if (n <= 2) return 0;
-    if (n <= 4) return n * (depth_limit(n) + 1) * sizeof(vec2);
+    if (n == 4) return n * (depth_limit(n) + 1) * sizeof(vec2);
     return 3 * n * sizeof(vec2);
 }
 
@@ -419,8 +419,7 @@ private:
     // sets the curve's direction at its end: towards its last control point
     // from the nearest one that differs.
     void piece(const vec2* q, uint32_t n, vec2* scratch) {
-        if (n == 3) halve<3>(q, n, scratch);
-        else if (n == 4) halve<4>(q, n, scratch);
+        if (n == 4) halve<4>(q, n, scratch);
         else if (flat(q, n)) path_.add(q[n - 1]);  // straight pieces, as editors draw them, in one chord
         else chords(q, n, scratch);
         if (path_.done()) return;
@@ -484,10 +483,10 @@ private:
         }
     }
 
-    // Quadratic and cubic pieces (every Catmull-Rom span): halved depth
-    // first, left before right, until the control points of each part lie
-    // within the tolerance of its chord (flat) or the depth limit is reached,
-    // emitting the end point of each such part. For so few points a halving
+    // Cubic pieces (every Catmull-Rom span): halved depth first, left before
+    // right, until the control points of each part lie within the tolerance
+    // of its chord (flat) or the depth limit is reached, emitting the end
+    // point of each such part. For so few points a halving
     // costs little, and the parts follow the bends of the curve. Pending right
     // halves wait in one slot per level; taking one swaps buffers instead of
     // copying (scratch: bezier_bytes).
@@ -521,17 +520,18 @@ private:
         }
     }
 
-    // Longer pieces: chords between points at uniform steps of the
-    // parameter, as few as keep every chord within the tolerance of the
+    // Quadratic and longer pieces: chords between points at uniform steps of
+    // the parameter, as few as keep every chord within the tolerance of the
     // curve, found before any point is worked out. Between B(t) and B(t + h)
     // the curve lies within h^2 / 8 x max |B''| of the chord, and B'' is the
     // Bezier curve of degree d - 2 whose control points are d (d - 1) times
     // the second differences of q, so that the largest of them bounds it. The
     // parameter range is cut into up to eight spans, each with the bound of
     // its own part of B'' (de Casteljau on the second differences), so that a
-    // sharp bend does not set the step of the whole piece; spans are drawn in
-    // order and none past the cut. A point of the curve costs O(d), against
-    // O(d^2) for a halving. Scratch: 3n points (bezier_bytes).
+    // sharp bend does not set the step of the whole piece (a quadratic's B''
+    // is constant: one span, whose step count halving could only round up to
+    // a power of two); spans are drawn in order and none past the cut. A
+    // point of the curve costs O(d), against O(d^2) for a halving. Scratch: 3n points (bezier_bytes).
     void chords(const vec2* q, uint32_t n, vec2* scratch) {
         const uint32_t d = n - 1;
         const vec2 origin = q[0];
@@ -554,7 +554,7 @@ private:
         const uint32_t most = uint32_t{1} << depth_limit(n);
         const double whole = std::sqrt(factor * std::sqrt(largest));
         uint32_t spans = 1;
-        while (spans < max_spans && spans < most && whole >= 2.0 * spans) spans *= 2;
+        while (c > 1 && spans < max_spans && spans < most && whole >= 2.0 * spans) spans *= 2;  // a constant B'' needs no spans
         const uint32_t per_span = most / spans;
 
         const bool bernstein = d <= max_bernstein_degree;
