@@ -173,14 +173,17 @@ TEST(AnalysisPath, ReachesExactlyTheDeclaredLength) {
     }
 }
 
-// Points of an arc lie on the circle through its three points; points of a
-// Bezier curve inside the convex hull of its control points.
+// Points of an arc lie on the circle through its three points (the last
+// arc's radius, about 2e6 px, is so large against the tolerance that it is
+// halved rather than stepped); points of a Bezier curve inside the convex
+// hull of its control points.
 TEST(AnalysisPath, ArcsStayOnTheirCircleAndBeziersInsideTheirHull) {
     struct arc_case {
         point_xy a, b, c;
     };
     for (const arc_case& k : {arc_case{{0, 0}, {50, 50}, {100, 0}}, arc_case{{0, 0}, {50, -50}, {50, 50}},
-                              arc_case{{300, 20}, {10, 380}, {-200, 0}}, arc_case{{0, 0}, {1, 0.01f}, {2, 0}}}) {
+                              arc_case{{300, 20}, {10, 380}, {-200, 0}}, arc_case{{0, 0}, {1, 0.01f}, {2, 0}},
+                              arc_case{{0, 0}, {20000, 100}, {40000, 0}}}) {
         analysis_map m;
         const uint32_t object = m.add_slider(0, k.a, 'P', {k.b, k.c}, 0);
         const path_outcome p = slider_path(m.bind(), object, 1.0 / 16384);

@@ -239,6 +239,9 @@ constexpr uint32_t max_depth = 16;
 constexpr uint64_t interpolation_budget = uint64_t{1} << 24;  // per Bezier piece
 constexpr uint64_t spline_budget = uint64_t{1} << 26;         // per B-spline split
 constexpr double max_arc_radius = 67108864.0;                 // 2^26
+constexpr double small_arc_ratio = 1.0 / 268435456.0;  // tolerance / radius below 2^-28: arcs by halving
+constexpr double quarter_turn_half_cos = 0.70710678118654757;  // cos 45 degrees, rounded up
+constexpr uint32_t max_arc_parts = uint32_t{1} << 16;
 constexpr uint64_t local_scratch_bytes = 4096;
 constexpr uint32_t max_spans = 8;                     // of a Bezier piece, each with its own bound
 constexpr uint32_t max_bernstein_degree = 512;        // above it, points by de Casteljau (binomials overflow)
@@ -636,10 +639,25 @@ private:
         centre = {a.x + ox, a.y + oy};
         counter_clockwise = d > 0;
 
-        // Split into 2^levels equal parts, as few as keep the sagitta of each
-        // within the tolerance. All parts of one level have the same chord:
-        // from the whole arc's chord c0 and sagitta s0 (its midpoint's
-        // distance from the chord's), a half has the chord sqrt((c0/2)^2 + s0^2).
+        const double ratio = tolerance_ * tolerance_margin / r;
+        if (ratio >= small_arc_ratio) {
+            steps_to(a, c, r, ratio);
+        } else {
+            halves_to(a, c, cx, cy, r);
+        }
+        // At c the arc runs along the radius turned a quarter in its direction.
+        const double rx = c.x - centre.x, ry = c.y - centre.y;
+        path_.set_tangent(counter_clockwise ? -ry : ry, counter_clockwise ? rx : -rx);
+        return true;
+    }
+
+    // An arc of a radius so large against the tolerance that steps of the
+    // largest angle would be too many: split into 2^levels equal parts, as
+    // few as keep the sagitta of each within the tolerance (at most 2^16).
+    // All parts of one level have the same chord: from the whole arc's chord
+    // c0 and sagitta s0 (its midpoint's distance from the chord's), a half
+    // has the chord sqrt((c0/2)^2 + s0^2).
+    void halves_to(vec2 a, vec2 c, double cx, double cy, double r) {
         double chord = std::sqrt(cx * cx + cy * cy);
         const vec2 whole_mid = arc_midpoint(a, c, r);
         const vec2 chord_mid = midpoint(a, c);
@@ -674,10 +692,39 @@ private:
             }
         }
         if (!path_.done()) path_.add(c, chord);
-        // At c the arc runs along the radius turned a quarter in its direction.
-        const double rx = c.x - centre.x, ry = c.y - centre.y;
-        path_.set_tangent(counter_clockwise ? -ry : ry, counter_clockwise ? rx : -rx);
-        return true;
+    }
+
+    // The arc from a to c in steps of the largest angle t whose sagitta,
+    // r (1 - cos t/2), is the tolerance (`ratio` is tolerance / r, a little
+    // less): cos t/2 = 1 - ratio and sin t/2 = sqrt(ratio (2 - ratio)), no
+    // trigonometric function needed, and every step's chord 2 r sin t/2. The
+    // step is at most a quarter turn. Steps go on while c lies more than one
+    // step ahead; the last part, from there to c, is shorter and so within
+    // the tolerance too. The fewest equal parts of the arc would be no fewer.
+    void steps_to(vec2 a, vec2 c, double r, double ratio) {
+        double half_cos = 1 - ratio, half_sin = 0;
+        if (half_cos > quarter_turn_half_cos) {
+            half_sin = std::sqrt(ratio * (2 - ratio));
+        } else {
+            half_cos = quarter_turn_half_cos;
+            half_sin = quarter_turn_half_cos;
+        }
+        const double cos_t = 1 - 2 * half_sin * half_sin;
+        const double sin_t = (counter_clockwise ? 2 : -2) * half_sin * half_cos;
+        const double chord = 2 * r * half_sin;
+        const double within_a_step = r * r * cos_t;  // v . w at least this, w ahead of v: c within a step
+        const double wx = c.x - centre.x, wy = c.y - centre.y;
+        double vx = a.x - centre.x, vy = a.y - centre.y;
+        for (uint32_t i = 1; i < max_arc_parts && !path_.done(); ++i) {
+            const double turn = vx * wy - vy * wx;  // above 0: w lies counter-clockwise of v
+            const bool ahead = counter_clockwise ? turn >= 0 : turn <= 0;
+            if (ahead && vx * wx + vy * wy >= within_a_step) break;
+            const double x = vx * cos_t - vy * sin_t, y = vx * sin_t + vy * cos_t;
+            vx = x;
+            vy = y;
+            path_.add({centre.x + vx, centre.y + vy}, chord);
+        }
+        if (!path_.done()) path_.add(c);
     }
 
     // The midpoint of the arc from p to q of radius r in the arc's direction:
