@@ -24,6 +24,15 @@ struct curve_case {
     bool records = false;  // segment records, as in version 128 files
 };
 
+// A Bezier curve of 33 points zigzagging 60 px either side of a line: its
+// powers of t would round far beyond the tolerance, so it takes the
+// Bernstein form.
+std::vector<point_xy> zigzag() {
+    std::vector<point_xy> points;
+    for (int i = 1; i <= 32; ++i) points.push_back({10.0f * static_cast<float>(i), i % 2 == 1 ? 60.0f : -60.0f});
+    return points;
+}
+
 // Every curve kind, alone and together, with the awkward shapes of each.
 std::vector<curve_case> curve_cases() {
     return {
@@ -33,6 +42,7 @@ std::vector<curve_case> curve_cases() {
         {"bezier of ten points",
          {0, 0},
          {{'B', {{30, 90}, {60, -40}, {90, 120}, {120, -80}, {150, 60}, {180, -20}, {210, 140}, {240, 0}, {300, 30}}}}},
+        {"bezier of 33 points", {0, 0}, {{'B', zigzag()}}},
         {"bezier with a loop", {0, 0}, {{'B', {{300, 200}, {-100, 200}, {200, 0}}}}},
         {"arc counter-clockwise", {0, 0}, {{'P', {{50, 50}, {100, 0}}}}},
         {"arc clockwise", {100, 0}, {{'P', {{50, 50}, {0, 0}}}}},

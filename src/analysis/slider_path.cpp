@@ -246,6 +246,19 @@ constexpr uint64_t local_scratch_bytes = 4096;
 constexpr uint32_t max_spans = 8;                     // of a Bezier piece, each with its own bound
 constexpr uint32_t max_bernstein_degree = 512;        // above it, points by de Casteljau (binomials overflow)
 constexpr double tolerance_margin = 1 - 1.0 / 65536;  // room for the rounding of the points
+constexpr uint32_t max_power_degree = 32;           // above it, points in Bernstein form only
+
+// C(d, i) for d up to max_power_degree, exact in a double.
+struct binomial_table {
+    double row[max_power_degree + 1][max_power_degree + 1] = {};
+    constexpr binomial_table() {
+        for (uint32_t d = 0; d <= max_power_degree; ++d) {
+            row[d][0] = row[d][d] = 1;
+            for (uint32_t i = 1; i < d; ++i) row[d][i] = row[d - 1][i - 1] + row[d - 1][i];
+        }
+    }
+};
+constexpr binomial_table binomials;
 
 // A Bezier piece of n points is drawn in at most 2^D chords: the largest
 // D <= 16 with 2^D x n(n-1)/2 <= 2^24. That bounds the work of a piece: de
@@ -560,19 +573,43 @@ private:
         while (c > 1 && spans < max_spans && spans < most && whole >= 2.0 * spans) spans *= 2;  // a constant B'' needs no spans
         const uint32_t per_span = most / spans;
 
-        const bool bernstein = d <= max_bernstein_degree;
+        // The curve in powers of t: B(t) = q_0 + sum of a_k t^k with a_k =
+        // C(d, k) times the k-th forward difference of q at 0, evaluated by
+        // Horner's rule with one multiplication and one addition per degree.
+        // Its rounding stays within 4 (d + 1) units of the sum of |a_k| (t is
+        // at most 1): taken only where that is below 2^-17 of the tolerance,
+        // well inside the room left for rounding, else the Bernstein form.
+        bool power = false;
+        if (d <= max_power_degree) {
+            vec2* const a = weights;  // a_1 .. a_d
+            for (uint32_t i = 0; i < n; ++i) evaluation[i] = store(load(q[i]) - load(origin));
+            double size = 0;
+            for (uint32_t k = 1; k <= d; ++k) {
+                for (uint32_t i = 0; i + k <= d; ++i) evaluation[i] = store(load(evaluation[i + 1]) - load(evaluation[i]));
+                a[k] = store(both(binomials.row[d][k]) * load(evaluation[0]));
+                size += std::fabs(a[k].x) + std::fabs(a[k].y);
+            }
+            power = static_cast<double>(4 * (d + 1)) * 0x1p-53 * size <= tolerance_ * 0x1p-17;
+        }
+        const bool bernstein = !power && d <= max_bernstein_degree;
         if (bernstein) {
             double binomial = 1;  // C(d, i)
             for (uint32_t i = 0; i <= d; ++i) {
-                weights[i] = store(both(binomial) * (load(q[i]) - load(origin)));
+                weights[i] = store(both(d <= max_power_degree ? binomials.row[d][i] : binomial) * (load(q[i]) - load(origin)));
                 binomial = binomial * static_cast<double>(d - i) / static_cast<double>(i + 1);
             }
         }
-        // The point at t: q_0 plus the Bernstein sum of the weights, by
-        // Horner's rule in t with the powers of 1 - t taken along. Its terms
-        // are positive multiples of the weights, so the rounding stays within
-        // a few units of the largest offset from q_0.
+        // The point at t. In Bernstein form: q_0 plus the Bernstein sum of
+        // the weights, by Horner's rule in t with the powers of 1 - t taken
+        // along; its terms are positive multiples of the weights, so the
+        // rounding stays within a few units of the largest offset from q_0.
         auto point_at = [&](double t) -> vec2 {
+            if (power) {
+                const pair step = both(t);
+                pair sum = load(weights[d]);
+                for (uint32_t k = d - 1; k > 0; --k) sum = sum * step + load(weights[k]);
+                return store(load(origin) + sum * step);
+            }
             if (bernstein) {
                 const double u = 1 - t;
                 const pair step = both(t);
