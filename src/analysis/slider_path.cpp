@@ -383,7 +383,7 @@ public:
         if (n == 0) return;
         const shape kind = shape_of(curve, has_degree, degree, n, path_.flags);
         if (kind == shape::lines) return lines(list);
-        const uint64_t need = segment_bytes(list, kind, degree);
+        const uint64_t need = n <= small_segment ? 0 : segment_bytes(list, kind, degree);  // small ones fit the local buffer
         if (need > local_scratch_bytes && need > work_bytes_) return lines(list);  // callers size the work
         vec2* const pts = need <= local_scratch_bytes ? local_ : static_cast<vec2*>(work_);
         list.read(pts);
@@ -552,7 +552,7 @@ private:
         const uint32_t d = n - 1;
         const vec2 origin = q[0];
         vec2* const rest = scratch;           // the part of B'' / (d (d - 1)) not yet drawn: n - 2 points
-        vec2* const weights = rest + n;       // C(d, i) (q_i - q_0), i = 0 .. d
+        vec2* const weights = rest + n;       // the coefficients of one form or the other
         vec2* const evaluation = weights + n;  // de Casteljau's points, for high degrees
         const uint32_t c = n - 2;
 
@@ -872,6 +872,9 @@ void for_each_segment(const record_view& r, const slider& s, F f) {
 }  // namespace
 
 uint64_t path_work_bytes(const record_view& r, const hit_object& object, const slider& s) {
+    // A segment's points lie within the slider's (check_slider made sure),
+    // so a slider of few points has only segments the local buffer serves.
+    if (uint64_t{s.point_count} + 1 <= small_segment) return 0;
     uint32_t flags = 0;
     const vec2 head{coordinate_of(object.x, flags), coordinate_of(object.y, flags)};
     uint64_t most = 0;
