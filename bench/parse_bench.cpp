@@ -22,10 +22,14 @@
 // Every library call runs with allocation counting on.
 //
 // Usage:
-//   quarn_bench [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB]
-//   quarn_bench --callgrind full|plain|newline     one pass over the realistic
-//       corpus inside quarn_bench_measured(), for valgrind --tool=callgrind
-//       --toggle-collect=quarn_bench_measured; prints the corpus size
+//   quarn_bench [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] [--analysis]
+//       (--analysis: only the full parse of the realistic corpus and the
+//       companion library, with their tables and targets)
+//   quarn_bench --callgrind full|plain|newline|timings|paths     one pass over
+//       the realistic corpus inside quarn_bench_measured(), for valgrind
+//       --tool=callgrind --toggle-collect=quarn_bench_measured; prints the
+//       corpus size (timings and paths: the companion library's passes over
+//       records parsed beforehand, for profiles of it)
 //   quarn_bench --write-large FILE     writes the file-64MB input to FILE (for
 //       scripts/bench.sh's quarn-dump rows)
 #include <algorithm>
@@ -437,8 +441,10 @@ int callgrind_mode(const std::string& what, const engine& vec) {
     if (what == "full") pass = library_pass(vec, c, all_sections);
     else if (what == "plain") pass = plain_pass(c);
     else if (what == "newline") pass = newline_pass(c);
+    else if (what == "timings") pass = timing_pass(std::make_shared<parsed_corpus>(parse_for_analysis(vec, c)));
+    else if (what == "paths") pass = path_pass(std::make_shared<parsed_corpus>(parse_for_analysis(vec, c)));
     else {
-        std::fprintf(stderr, "--callgrind takes full, plain or newline\n");
+        std::fprintf(stderr, "--callgrind takes full, plain, newline, timings or paths\n");
         return 2;
     }
     sink = pass();  // warm-up: lazy binding and first touches stay outside the count
@@ -454,6 +460,7 @@ struct options {
     std::string scalar_lib = QUARN_BENCH_SCALAR_LIB;
     std::string callgrind;
     std::string write_large;
+    bool analysis_only = false;
 };
 
 options parse_options(int argc, char** argv) {
@@ -467,9 +474,10 @@ options parse_options(int argc, char** argv) {
         else if (a == "--scalar" && has_value) o.scalar_lib = argv[++i];
         else if (a == "--callgrind" && has_value) o.callgrind = argv[++i];
         else if (a == "--write-large" && has_value) o.write_large = argv[++i];
+        else if (a == "--analysis") o.analysis_only = true;
         else {
             std::fprintf(stderr, "usage: %s [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] "
-                                 "[--callgrind full|plain|newline] [--write-large FILE]\n", argv[0]);
+                                 "[--callgrind full|plain|newline|timings|paths] [--write-large FILE] [--analysis]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -508,12 +516,13 @@ int main(int argc, char** argv) {
     const uint64_t allocations_before = allocations_counted();
 
     std::fprintf(stderr, "generating corpora...\n");
+    const bool all = !opt.analysis_only;
     const prepared_corpus realistic = prepare(realistic_corpus());
-    const prepared_corpus objects = prepare(hit_object_corpus());
-    const prepared_corpus storyboard = prepare(storyboard_corpus());
-    const prepared_corpus segmented = prepare(segmented_corpus());
+    const prepared_corpus objects = prepare(all ? hit_object_corpus() : corpus{"hit-objects", {}});
+    const prepared_corpus storyboard = prepare(all ? storyboard_corpus() : corpus{"storyboard", {}});
+    const prepared_corpus segmented = prepare(all ? segmented_corpus() : corpus{"v128-segments", {}});
     const prepared_corpus small = prepare({"file-50KB", {sized_beatmap(50 * 1024)}});
-    const prepared_corpus huge = prepare({"file-64MB", {sized_beatmap(64u << 20)}});
+    const prepared_corpus huge = prepare({"file-64MB", {all ? sized_beatmap(64u << 20) : std::string()}});
 
     bool ok = true;
     for (const auto* c : {&realistic, &objects, &storyboard, &segmented, &small}) ok = cross_check(vec, sca, *c) && ok;
@@ -525,16 +534,21 @@ int main(int argc, char** argv) {
     auto add = [&ms](std::string who, const prepared_corpus& c, pass_fn pass, bool library) {
         ms.push_back({std::move(who), c.name, c.bytes, c.files.size(), std::move(pass), library, {}});
     };
-    for (const auto* c : {&realistic, &objects, &storyboard, &segmented, &huge})
-        add("newline floor", *c, newline_pass(*c), false);
-    for (const auto* c : {&realistic, &objects, &storyboard, &segmented}) add("plain parser", *c, plain_pass(*c), false);
+    if (all) {
+        for (const auto* c : {&realistic, &objects, &storyboard, &segmented, &huge})
+            add("newline floor", *c, newline_pass(*c), false);
+        for (const auto* c : {&realistic, &objects, &storyboard, &segmented})
+            add("plain parser", *c, plain_pass(*c), false);
+    }
     for (const auto* c : {&realistic, &objects, &storyboard, &segmented})
-        add(vname + " all sections", *c, library_pass(vec, *c, all_sections), true);
-    for (const auto* c : {&realistic, &objects, &segmented})
-        add(sname + " all sections", *c, library_pass(sca, *c, all_sections), true);
-    for (const auto* c : {&realistic, &small, &huge})
-        add(vname + " General+Metadata", *c, library_pass(vec, *c, general_and_metadata), true);
-    add(vname + " all but Events", storyboard, library_pass(vec, storyboard, all_but_events), true);
+        if (all || c == &realistic) add(vname + " all sections", *c, library_pass(vec, *c, all_sections), true);
+    if (all) {
+        for (const auto* c : {&realistic, &objects, &segmented})
+            add(sname + " all sections", *c, library_pass(sca, *c, all_sections), true);
+        for (const auto* c : {&realistic, &small, &huge})
+            add(vname + " General+Metadata", *c, library_pass(vec, *c, general_and_metadata), true);
+        add(vname + " all but Events", storyboard, library_pass(vec, storyboard, all_but_events), true);
+    }
     // The companion library on the realistic corpus, parsed by the vector build.
     auto analysed = std::make_shared<parsed_corpus>(parse_for_analysis(vec, realistic));
     analysed->path_points = path_pass(analysed)();
@@ -590,13 +604,6 @@ int main(int argc, char** argv) {
                     mbps(m, lo), mbps(m, hi), when);
     }
 
-    const double full_vs_plain = med_mbps(vname + " all sections", "realistic") / med_mbps("plain parser", "realistic");
-    const double huge_vs_small = median(find(vname + " General+Metadata", "file-64MB").seconds) /
-                                 median(find(vname + " General+Metadata", "file-50KB").seconds);
-    const double skip_vs_floor =
-        med_mbps(vname + " all but Events", "storyboard") / med_mbps("newline floor", "storyboard");
-    const double vector_vs_scalar =
-        med_mbps(vname + " all sections", "hit-objects") / med_mbps(sname + " all sections", "hit-objects");
 
     const double parse_seconds = median(find(vname + " all sections", "realistic").seconds);
     const double timing_seconds = median(find("analysis: object timings", "realistic").seconds);
@@ -629,14 +636,24 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n| target | measured | goal | |\n|---|---:|---:|---|\n");
-    std::printf("| full parse / plain parser (realistic) | %.2fx | >= 6x | %s |\n", full_vs_plain,
-                verdict(full_vs_plain >= 6));
-    std::printf("| General+Metadata time, 64 MB file / 50 KB file | %.2fx | <= 2x | %s |\n", huge_vs_small,
-                verdict(huge_vs_small <= 2));
-    std::printf("| all but Events / newline floor (storyboard) | %.0f%% | >= 25%% | %s |\n", 100 * skip_vs_floor,
-                verdict(skip_vs_floor >= 0.25));
-    std::printf("| vector / scalar backend (hit-objects) | %.2fx | >= 2x | %s |\n", vector_vs_scalar,
-                verdict(vector_vs_scalar >= 2));
+    if (all) {
+        const double full_vs_plain =
+            med_mbps(vname + " all sections", "realistic") / med_mbps("plain parser", "realistic");
+        const double huge_vs_small = median(find(vname + " General+Metadata", "file-64MB").seconds) /
+                                     median(find(vname + " General+Metadata", "file-50KB").seconds);
+        const double skip_vs_floor =
+            med_mbps(vname + " all but Events", "storyboard") / med_mbps("newline floor", "storyboard");
+        const double vector_vs_scalar =
+            med_mbps(vname + " all sections", "hit-objects") / med_mbps(sname + " all sections", "hit-objects");
+        std::printf("| full parse / plain parser (realistic) | %.2fx | >= 6x | %s |\n", full_vs_plain,
+                    verdict(full_vs_plain >= 6));
+        std::printf("| General+Metadata time, 64 MB file / 50 KB file | %.2fx | <= 2x | %s |\n", huge_vs_small,
+                    verdict(huge_vs_small <= 2));
+        std::printf("| all but Events / newline floor (storyboard) | %.0f%% | >= 25%% | %s |\n", 100 * skip_vs_floor,
+                    verdict(skip_vs_floor >= 0.25));
+        std::printf("| vector / scalar backend (hit-objects) | %.2fx | >= 2x | %s |\n", vector_vs_scalar,
+                    verdict(vector_vs_scalar >= 2));
+    }
     std::printf("| object timings / full parse (realistic) | %.3fx | < 0.1x | %s |\n", timing_vs_parse,
                 verdict(timing_vs_parse < 0.1));
     std::printf("| every slider's path / full parse (realistic) | %.2fx | < 2x | %s |\n", paths_vs_parse,

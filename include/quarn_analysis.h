@@ -213,9 +213,13 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  *        Any other number of points: drawn as 'B' (QUARN_PATH_ARC_AS_BEZIER).
  *   'B'  without a degree: Bezier curves; a point written twice in a row ends
  *        one Bezier piece and starts the next there. Each piece, of any
- *        degree, is subdivided (de Casteljau, halving) until every control
- *        point of a part lies within the tolerance of the part's chord, which
- *        bounds the curve's distance from the chords by the tolerance.
+ *        degree, is drawn in chords whose distance from the curve is at most
+ *        the tolerance: a piece whose inner control points lie within the
+ *        tolerance of its chord is that chord; cubic pieces are halved
+ *        (de Casteljau) until the control points of each part lie within the
+ *        tolerance of its chord; other pieces are drawn at uniform steps of
+ *        their parameter, in up to 8 spans, each with as many steps as a
+ *        bound from its second differences requires.
  *        With a degree d: a uniform B-spline of degree d with clamped ends
  *        (through the first and last point), split into its Bezier pieces;
  *        d of at least the number of points - 1 gives one Bezier curve
@@ -227,10 +231,10 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  *        subdivided as above.
  *   other letters: straight lines (QUARN_PATH_UNKNOWN_CURVE).
  *
- * Bounded work: a Bezier piece of n points is halved at most D times, the
- * largest D <= 16 with 2^D x n(n-1)/2 <= 2^24 (n = 4: 16 levels, 2^16 chords;
- * n = 1000: 5 levels, 32 chords); where the limit stops a subdivision before
- * the tolerance is met the path carries QUARN_PATH_DEPTH_LIMITED. The
+ * Bounded work: a Bezier piece of n points is drawn in at most 2^D chords,
+ * the largest D <= 16 with 2^D x n(n-1)/2 <= 2^24 (n = 4: 2^16 chords;
+ * n = 1000: 32 chords); where the limit stops a piece before the tolerance
+ * is met the path carries QUARN_PATH_DEPTH_LIMITED. The
  * tolerance is in pixels: NaN or 0 or less means the default
  * QUARN_DEFAULT_TOLERANCE (a quarter pixel), and values below
  * QUARN_MIN_TOLERANCE count as that.

@@ -24,6 +24,15 @@ struct curve_case {
     bool records = false;  // segment records, as in version 128 files
 };
 
+// A Bezier curve of 33 points zigzagging 60 px either side of a line: its
+// powers of t would round far beyond the tolerance, so it takes the
+// Bernstein form.
+std::vector<point_xy> zigzag() {
+    std::vector<point_xy> points;
+    for (int i = 1; i <= 32; ++i) points.push_back({10.0f * static_cast<float>(i), i % 2 == 1 ? 60.0f : -60.0f});
+    return points;
+}
+
 // Every curve kind, alone and together, with the awkward shapes of each.
 std::vector<curve_case> curve_cases() {
     return {
@@ -33,6 +42,7 @@ std::vector<curve_case> curve_cases() {
         {"bezier of ten points",
          {0, 0},
          {{'B', {{30, 90}, {60, -40}, {90, 120}, {120, -80}, {150, 60}, {180, -20}, {210, 140}, {240, 0}, {300, 30}}}}},
+        {"bezier of 33 points", {0, 0}, {{'B', zigzag()}}},
         {"bezier with a loop", {0, 0}, {{'B', {{300, 200}, {-100, 200}, {200, 0}}}}},
         {"arc counter-clockwise", {0, 0}, {{'P', {{50, 50}, {100, 0}}}}},
         {"arc clockwise", {100, 0}, {{'P', {{50, 50}, {0, 0}}}}},
@@ -173,14 +183,17 @@ TEST(AnalysisPath, ReachesExactlyTheDeclaredLength) {
     }
 }
 
-// Points of an arc lie on the circle through its three points; points of a
-// Bezier curve inside the convex hull of its control points.
+// Points of an arc lie on the circle through its three points (the last
+// arc's radius, about 2e6 px, is so large against the tolerance that it is
+// halved rather than stepped); points of a Bezier curve inside the convex
+// hull of its control points.
 TEST(AnalysisPath, ArcsStayOnTheirCircleAndBeziersInsideTheirHull) {
     struct arc_case {
         point_xy a, b, c;
     };
     for (const arc_case& k : {arc_case{{0, 0}, {50, 50}, {100, 0}}, arc_case{{0, 0}, {50, -50}, {50, 50}},
-                              arc_case{{300, 20}, {10, 380}, {-200, 0}}, arc_case{{0, 0}, {1, 0.01f}, {2, 0}}}) {
+                              arc_case{{300, 20}, {10, 380}, {-200, 0}}, arc_case{{0, 0}, {1, 0.01f}, {2, 0}},
+                              arc_case{{0, 0}, {20000, 100}, {40000, 0}}}) {
         analysis_map m;
         const uint32_t object = m.add_slider(0, k.a, 'P', {k.b, k.c}, 0);
         const path_outcome p = slider_path(m.bind(), object, 1.0 / 16384);
@@ -316,8 +329,8 @@ TEST(AnalysisPath, DeclaredLengthOfAnyValueGivesAFinitePath) {
     }
 }
 
-// A Bezier piece of 1000 points at a tolerance of 1e-9: the depth limit (5
-// halvings for that degree) bounds the work and the points, the sizing call
+// A Bezier piece of 1000 points at a tolerance of 1e-9: the limit on its
+// chords (2^5 for that degree) bounds the work and the points, the sizing call
 // gives exactly what the filling call writes, and quarn_analysis_work_size
 // covers the scratch it needs.
 TEST(AnalysisPath, LongBezierPiecesStayWithinTheirLimits) {
@@ -335,10 +348,11 @@ TEST(AnalysisPath, LongBezierPiecesStayWithinTheirLimits) {
     EXPECT_NEAR(p.points.back().x, 999, 1e-9);
 
     const int32_t work_size = quarn_analysis_work_size(&map);
-    EXPECT_GE(work_size, 1000 * 6 * 16);  // the piece and 5 pending halves
     std::vector<uint64_t> work(static_cast<size_t>(work_size) / 8);
-    EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, work.data(), 1000 * 6 * 16 - 8, nullptr),
-              QUARN_ANALYSIS_ERROR_WORK);
+    EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, work.data(), static_cast<uint32_t>(work_size), nullptr),
+              p.status);
+    EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, work.data(), 1000 * 16, nullptr),
+              QUARN_ANALYSIS_ERROR_WORK);  // room for the piece's points alone
     EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, nullptr, 0, nullptr), QUARN_ANALYSIS_ERROR_WORK);
     EXPECT_EQ(quarn_slider_path(&map, object, 1e-9, nullptr, 0, reinterpret_cast<uint8_t*>(work.data()) + 4,
                                 static_cast<uint32_t>(work_size - 8), nullptr),

@@ -72,7 +72,9 @@ extern "C" int32_t quarn_analysis_work_size(const beatmap* map) {
         const uint64_t need = path_work_bytes(r, o, *s);
         if (need > scratch) scratch = need;
     }
-    const uint64_t total = timing_index::bytes(r.timing_count) + scratch;
+    uint64_t total = timing_index::bytes(r.timing_count) + scratch;
+    const uint64_t timings = object_timings_work_bytes(r);
+    if (timings > total) total = timings;
     if (total > max_result) return QUARN_ANALYSIS_ERROR_TOO_LARGE;
     return static_cast<int32_t>(total);
 }

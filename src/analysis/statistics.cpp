@@ -67,7 +67,7 @@ extern "C" int32_t quarn_map_statistics_of(const beatmap* map, void* work, uint3
         }
         const double time = finite_time(o.time);
         quarn_object_timing t;
-        time_object(r, o, index.at(time), rules, scratch, scratch_bytes, t);
+        time_object(r, o, time, index.run_at(time), rules, scratch, scratch_bytes, t);
         if (i == 0 || time < first) first = time;
         if (i == 0 || t.end_time > last) last = t.end_time;
     }

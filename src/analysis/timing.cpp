@@ -1,6 +1,7 @@
 // Timing at any moment and at every hit object, and slider timing.
 #include "analysis/timing.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -80,41 +81,80 @@ quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t
     return s;
 }
 
+timing_run run_of(double from, double until, const quarn_timing_state& state, const slider_rules& rules) {
+    const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
+    return {from, until, state, state.beat_length / pixels_per_beat, rules.tick_rate / pixels_per_beat};
+}
+
+const uint32_t* points_order(const record_view& r, void* area) {
+    const uint32_t n = r.timing_count;
+    const timing_point* tp = r.timing;
+    // Files keep their points in time order almost always: check before sorting.
+    bool sorted = true;
+    for (uint32_t i = 1; i < n; ++i) sorted &= !(finite_time(tp[i].time) < finite_time(tp[i - 1].time));
+    if (sorted) return nullptr;
+    auto* order = static_cast<uint32_t*>(area);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    heap_sort(order, n, [tp](uint32_t a, uint32_t b) {
+        const double ta = finite_time(tp[a].time), tb = finite_time(tp[b].time);
+        return ta < tb || (ta == tb && a < b);
+    });
+    return order;
+}
+
+timing_walk::timing_walk(const record_view& r, const slider_rules& rules, const uint32_t* order)
+    : points_(r.timing), count_(r.timing_count), order_(order), rules_(rules) {
+    if (count_ > 0) first_ = point_at(0);
+    for (uint32_t k = 0; k < count_ && first_uninherited_ < 0; ++k)
+        if (points_[point_at(k)].uninherited) first_uninherited_ = point_at(k);
+}
+
+timing_run timing_walk::run_at(double time) {
+    // The points up to `time`, in order: the latest of each kind decides.
+    for (; applied_ < count_; ++applied_) {
+        const uint32_t i = point_at(applied_);
+        const timing_point& p = points_[i];
+        const double at = finite_time(p.time);
+        if (at > time) break;
+        from_ = at;
+        latest_ = i;
+        if (p.uninherited) {
+            latest_uninherited_ = i;
+            velocity_point_ = -1;  // the velocity returns to 1
+        } else {
+            velocity_point_ = i;
+        }
+    }
+    const double until =
+        applied_ < count_ ? finite_time(points_[point_at(applied_)].time) : std::numeric_limits<double>::infinity();
+    const quarn_timing_state state =
+        state_from(points_, first_, first_uninherited_, latest_, latest_uninherited_, velocity_point_);
+    return run_of(from_, until, state, rules_);
+}
+
 void timing_index::build(const record_view& r, const slider_rules& rules, work_area& area) {
     const uint32_t n = r.timing_count;
     const timing_point* tp = r.timing;
+    order_ = points_order(r, area.take(points_order_bytes(n)));  // where timing_walk's order goes too
     auto* entries = static_cast<timing_entry*>(area.take(sizeof(timing_entry) * (uint64_t{n} + 1)));
-    auto* order = static_cast<uint32_t*>(area.take(sizeof(uint32_t) * uint64_t{n}));
+    auto point_at = [this](uint32_t k) { return point_in_order(k); };
 
-    // Files keep their points in time order almost always: check before sorting.
-    bool sorted = true;
-    for (uint32_t i = 0; i < n; ++i) {
-        order[i] = i;
-        if (i > 0 && finite_time(tp[i].time) < finite_time(tp[i - 1].time)) sorted = false;
-    }
-    if (!sorted) {
-        heap_sort(order, n, [tp](uint32_t a, uint32_t b) {
-            const double ta = finite_time(tp[a].time), tb = finite_time(tp[b].time);
-            return ta < tb || (ta == tb && a < b);
-        });
-    }
-
-    const int64_t first = n > 0 ? int64_t{order[0]} : -1;
+    const int64_t first = n > 0 ? int64_t{point_at(0)} : -1;
     int64_t first_uninherited = -1;
     for (uint32_t k = 0; k < n && first_uninherited < 0; ++k)
-        if (tp[order[k]].uninherited) first_uninherited = order[k];
+        if (tp[point_at(k)].uninherited) first_uninherited = point_at(k);
 
     // The state after each point, carried forward from the one before: the
     // same choice of points as state_from makes, without redoing it.
     auto entry = [&rules](double time, const quarn_timing_state& state) {
-        const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
-        return timing_entry{time, state, state.beat_length / pixels_per_beat, rules.tick_rate / pixels_per_beat};
+        const timing_run run = run_of(time, time, state, rules);
+        return timing_entry{time, state, run.ms_per_pixel, run.ticks_per_pixel};
     };
     quarn_timing_state state = state_from(tp, first, first_uninherited, -1, -1, -1);
     entries[0] = entry(0.0, state);
     constexpr uint32_t before_any = QUARN_TIMING_BEFORE_FIRST_POINT;
     for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t i = order[k];
+        const uint32_t i = point_at(k);
         const timing_point& p = tp[i];
         if (p.uninherited) {
             // New beat length and meter; the velocity returns to 1.
@@ -137,7 +177,6 @@ void timing_index::build(const record_view& r, const slider_rules& rules, work_a
         entries[k + 1] = entry(finite_time(p.time), state);
     }
     entries_ = entries;
-    order_ = order;
     count_ = n;
     cursor_ = 0;
 }
@@ -195,11 +234,27 @@ uint64_t object_scratch_bytes(const record_view& r) {
     return most;
 }
 
+uint64_t object_timings_work_bytes(const record_view& r) {
+    // The index (only objects out of time order use it) and what unusual
+    // sliders need.
+    return timing_index::bytes(r.timing_count) + object_scratch_bytes(r);
+}
+
 }  // namespace quarn::analysis
 
 // ---- the C interface -------------------------------------------------------------
 
 using namespace quarn::analysis;
+
+namespace {
+
+// What the second pass over objects needs of a run.
+struct slider_factors {
+    double ms_per_pixel;
+    double ticks_per_pixel;
+};
+
+}  // namespace
 
 extern "C" int32_t quarn_timing_at(const beatmap* map, double time, quarn_timing_state* out) {
     if (map == nullptr || out == nullptr) return QUARN_ANALYSIS_ERROR_NULL;
@@ -238,18 +293,100 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
     if (const int32_t status = view_record(map, r); status != ok) return status;
     const uint32_t n = r.object_count < capacity ? r.object_count : capacity;
     if (n == 0) return static_cast<int32_t>(r.object_count);  // a sizing call needs no work storage
-    const uint64_t index_bytes = timing_index::bytes(r.timing_count);
-    const uint64_t scratch_bytes = object_scratch_bytes(r);
-    if (index_bytes + scratch_bytes > max_result) return QUARN_ANALYSIS_ERROR_TOO_LARGE;
-    if (const int32_t status = check_work(work, work_bytes, index_bytes + scratch_bytes); status != ok) return status;
+    const uint64_t need = object_timings_work_bytes(r);
+    if (need > max_result) return QUARN_ANALYSIS_ERROR_TOO_LARGE;
+    if (const int32_t status = check_work(work, work_bytes, need); status != ok) return status;
 
     work_area area(work, work_bytes);
+    work_area index_area(area.take(timing_index::bytes(r.timing_count)), timing_index::bytes(r.timing_count));
     const slider_rules rules = slider_rules_of(*map);
+    timing_walk walk(r, rules, points_order(r, index_area.rest()));
     timing_index index;
-    index.build(r, rules, area);
-    for (uint32_t i = 0; i < n; ++i) {
-        const hit_object& o = r.objects[i];
-        time_object(r, o, index.at(finite_time(o.time)), rules, area.rest(), area.left(), out[i]);
+    bool indexed = false;
+    const uint32_t difficulty = rules.replaced ? QUARN_TIMING_DIFFICULTY_REPLACED : 0u;
+
+    // Objects in blocks, each in two passes while its data is at hand. First
+    // every object as a circle, in runs of objects under one state (objects
+    // come in time order as a rule), without looking at its kind: kinds mixed
+    // at random would make any decision on them a branch that mispredicts.
+    // Objects that are no circles are listed with their run's slider factors;
+    // the second pass times them.
+    constexpr uint32_t block = 256;
+    uint32_t listed_object[block];
+    uint32_t listed_run[block];
+    slider_factors runs[block + 1];  // the run carried over, and at most one new run per object
+    constexpr double forever = std::numeric_limits<double>::infinity();
+    timing_run run{};
+    run.from = forever;  // holds no time
+    run.until = -forever;
+    for (uint32_t first = 0; first < n; first += block) {
+        const uint32_t end = n - first < block ? n : first + block;
+        uint32_t run_count = 0, listed = 0;
+        runs[run_count++] = {run.ms_per_pixel, run.ticks_per_pixel};
+        auto time_as_circle = [&](uint32_t i, double time) {
+            quarn_object_timing& t = out[i];
+            std::memcpy(&t, &run.state, sizeof run.state);
+            t.end_time = time;
+            t.slide_duration = 0;
+            t.slide_length = 0;
+            t.slides = 0;
+            t.tick_count = 0;
+            listed_object[listed] = i;
+            listed_run[listed] = run_count - 1;
+            listed += (r.objects[i].type & QUARN_HIT_CIRCLE) == 0;
+        };
+        for (uint32_t i = first; i < end;) {
+            // Objects at finite times within the run, the common case.
+            for (; i < end; ++i) {
+                const double time = r.objects[i].time;
+                if (!(std::fabs(time) <= time_limit) || !run.holds(time)) break;
+                time_as_circle(i, time);
+            }
+            if (i == end) break;
+            // The next run, or a time beyond the limits.
+            const double time = finite_time(r.objects[i].time);
+            if (!run.holds(time)) {
+                if (!indexed && walk.behind(time)) [[unlikely]] {
+                    index.build(r, rules, index_area);  // an object out of order: the walk cannot go back
+                    indexed = true;
+                }
+                run = indexed ? index.run_at(time) : walk.run_at(time);
+                runs[run_count++] = {run.ms_per_pixel, run.ticks_per_pixel};
+            }
+            time_as_circle(i++, time);
+        }
+
+        // Then the others: sliders, spinners and holds.
+        for (uint32_t k = 0; k < listed; ++k) {
+            const uint32_t i = listed_object[k];
+            const hit_object& o = r.objects[i];
+            quarn_object_timing& t = out[i];
+            switch (kind_of(o.type)) {
+                case object_kind::slider: {
+                    if (static_cast<uint32_t>(o.slider_index) >= r.slider_count) {
+                        t.flags |= QUARN_TIMING_BAD_SLIDER;
+                        break;
+                    }
+                    const slider& s = r.sliders[o.slider_index];
+                    t.flags |= difficulty;
+                    double length = s.length;
+                    if (!usual_slider(r, s)) [[unlikely]]
+                        length = unusual_slider_length(r, o, s, area.rest(), area.left(), t.flags);
+                    const slider_factors& f = runs[listed_run[k]];
+                    time_slider(t.end_time, length, s.repeat_count, f.ms_per_pixel, f.ticks_per_pixel, t);
+                    break;
+                }
+                case object_kind::spinner:
+                case object_kind::hold: {
+                    const double end_time = finite_time(o.end_time);
+                    if (end_time > t.end_time) t.end_time = end_time;
+                    break;
+                }
+                case object_kind::circle:
+                case object_kind::none:
+                    break;
+            }
+        }
     }
     return static_cast<int32_t>(r.object_count);
 }

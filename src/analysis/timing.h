@@ -1,16 +1,26 @@
 // Timing in force at any moment and at every hit object (the rules are
 // documented with quarn_timing_state in quarn_analysis.h).
 //
-// The timing points are put in the order in which they apply (time, then file
-// position) in the caller's work storage, together with the state in force
-// after each of them; objects, usually in time order themselves, then find
-// their state with a cursor that moves forward and falls back to a binary
-// search.
+// The timing points apply in the order of their times, file order among equal
+// times (files almost always keep them so; otherwise an order is sorted in
+// the caller's work storage). Two ways find the state at a time:
+//
+// - the timing walk applies the points one after the other and works a state
+//   out only when asked: objects usually come in time order, so one walk
+//   serves them all, and the state after a point that no object follows
+//   closely is never worked out;
+// - the timing index keeps the state after every point in the work storage,
+//   for times in any order (a cursor, else a binary search): statistics, and
+//   object timings once an object comes before the one ahead of it.
+//
+// Both hand out runs: the state in force over a span of time, so that a loop
+// over objects asks again only when an object leaves the span.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "analysis/record_view.h"
 #include "analysis/slider_path.h"
@@ -25,12 +35,61 @@ struct slider_rules {
 };
 slider_rules slider_rules_of(const beatmap& map);
 
+// The state given the points that decide it (indices into timing_points, -1
+// for none): the first point and the first uninherited one in order, the
+// latest point and the latest uninherited one at or before the time, and the
+// latest inherited one when no uninherited point applies after it.
+quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t first_uninherited, int64_t latest,
+                              int64_t latest_uninherited, int64_t velocity_point);
+
+// The timing in force from `from` up to `until`, with what sliders need of
+// it: beat_length / (multiplier x 100 x velocity) and tick_rate /
+// (multiplier x 100 x velocity), worked out once per run rather than once per
+// object.
+struct timing_run {
+    double from, until;
+    quarn_timing_state state;
+    double ms_per_pixel;
+    double ticks_per_pixel;
+    bool holds(double time) const { return (time >= from) & (time < until); }
+};
+timing_run run_of(double from, double until, const quarn_timing_state& state, const slider_rules& rules);
+
+// The order in which the points apply, or null when it is file order. `area`
+// must hold points_order_bytes(r.timing_count); it is used only when the
+// points need sorting.
+inline uint64_t points_order_bytes(uint32_t timing_count) {
+    return work_area::round_up(sizeof(uint32_t) * uint64_t{timing_count});
+}
+const uint32_t* points_order(const record_view& r, void* area);
+
+class timing_walk {
+public:
+    // `order` as points_order gives it.
+    timing_walk(const record_view& r, const slider_rules& rules, const uint32_t* order);
+
+    // Whether `time` lies before the run given last (the walk cannot go back).
+    bool behind(double time) const { return time < from_; }
+
+    // The run in force at `time` (finite, not behind).
+    timing_run run_at(double time);
+
+private:
+    uint32_t point_at(uint32_t k) const { return order_ != nullptr ? order_[k] : k; }
+
+    const timing_point* points_;
+    uint32_t count_;
+    const uint32_t* order_;
+    slider_rules rules_;
+    uint32_t applied_ = 0;  // points applied so far, in order
+    double from_ = -std::numeric_limits<double>::infinity();
+    int64_t first_ = -1, first_uninherited_ = -1;
+    int64_t latest_ = -1, latest_uninherited_ = -1, velocity_point_ = -1;
+};
+
 struct timing_entry {
     double time;  // of the point this entry follows (unused for entry 0)
     quarn_timing_state state;
-    // What sliders need of the state, worked out once per point rather than
-    // once per object: beat_length / (multiplier x 100 x velocity) and
-    // tick_rate / (multiplier x 100 x velocity).
     double ms_per_pixel;
     double ticks_per_pixel;
 };
@@ -38,20 +97,42 @@ struct timing_entry {
 class timing_index {
 public:
     static uint64_t bytes(uint32_t timing_count) {
-        return work_area::round_up(sizeof(timing_entry) * (uint64_t{timing_count} + 1)) +
-               work_area::round_up(sizeof(uint32_t) * uint64_t{timing_count});
+        return points_order_bytes(timing_count) +
+               work_area::round_up(sizeof(timing_entry) * (uint64_t{timing_count} + 1));
     }
 
-    // Builds the index in `area`, which must hold bytes(r.timing_count).
+    // Builds the index in `area`, which must hold bytes(r.timing_count); the
+    // order of the points comes first, where points_order(r, area.rest())
+    // puts it.
     void build(const record_view& r, const slider_rules& rules, work_area& area);
 
     // The entry in force at `time` (already finite).
-    const timing_entry& at(double time) {
+    const timing_entry& at(double time) { return entries_[locate(time)]; }
+
+    // The run of time around `time` (already finite) over which one entry is
+    // in force.
+    timing_run run_at(double time) {
+        const uint32_t k = locate(time);
+        const timing_entry& e = entries_[k];
+        constexpr double forever = std::numeric_limits<double>::infinity();
+        return {k > 0 ? e.time : -forever, k < count_ ? entries_[k + 1].time : forever, e.state, e.ms_per_pixel,
+                e.ticks_per_pixel};
+    }
+
+    // The points in the order they apply: entry(k + 1) is the state after
+    // point_in_order(k); entry(0) the state before every point.
+    uint32_t size() const { return count_; }
+    uint32_t point_in_order(uint32_t k) const { return order_ != nullptr ? order_[k] : k; }
+    const timing_entry& entry(uint32_t k) const { return entries_[k]; }
+
+private:
+    // The index of the entry in force at `time`, from the cursor.
+    uint32_t locate(double time) {
         uint32_t k = cursor_;
         if (k > 0 && entries_[k].time > time) {
             k = search(time);
         } else {
-            // Objects mostly come in time order: a few steps forward, else search.
+            // Mostly a few steps forward, else search.
             for (uint32_t steps = 0; k < count_ && entries_[k + 1].time <= time; ++k) {
                 if (++steps == 8) {
                     k = search(time);
@@ -60,16 +141,8 @@ public:
             }
         }
         cursor_ = k;
-        return entries_[k];
+        return k;
     }
-
-    // The points in the order they apply: entry(k + 1) is the state after
-    // point_in_order(k); entry(0) the state before every point.
-    uint32_t size() const { return count_; }
-    uint32_t point_in_order(uint32_t k) const { return order_[k]; }
-    const timing_entry& entry(uint32_t k) const { return entries_[k]; }
-
-private:
     uint32_t search(double time) const;
 
     const timing_entry* entries_ = nullptr;
@@ -78,74 +151,96 @@ private:
     uint32_t cursor_ = 0;
 };
 
-// The state given the points that decide it (indices into timing_points, -1
-// for none): the first point and the first uninherited one in order, the
-// latest point and the latest uninherited one at or before the time, and the
-// latest inherited one when no uninherited point applies after it.
-quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t first_uninherited, int64_t latest,
-                              int64_t latest_uninherited, int64_t velocity_point);
-
 // Ticks inside one slide of `ratio` tick distances, ceil(ratio - 1/1024) - 1
 // within 0 .. 2^31 - 1 (a tick within 1/1024 of a tick distance of the end
-// does not count), without branches.
+// does not count). `ratio` is finite and not negative, so x >= -1/1024 and
+// truncates to 0 or more. No branches.
 inline uint32_t ticks_of(double ratio) {
     double x = ratio - 1.0 / 1024.0;
-    x = x > 0 ? x : 0.0;
     x = x < 2147483648.0 ? x : 2147483648.0;
-    int64_t whole = static_cast<int64_t>(x);  // x - 1 < whole <= x
-    whole += static_cast<double>(whole) < x;  // ceil(x)
-    return whole > 0 ? static_cast<uint32_t>(whole - 1) : 0u;
+    const int64_t whole = static_cast<int64_t>(x);                       // x - 1 < whole <= x
+    const int64_t ticks = whole + (static_cast<double>(whole) < x) - 1;  // ceil(x) - 1, at least -1
+    return static_cast<uint32_t>(ticks & ~(ticks >> 63));                // -1 gives 0
 }
 
-// What time_object does for the rare sliders: one whose record points outside
-// the counts (timed by its declared length, flagged), one without a declared
-// length (timed by its path's length) or one beyond the length limit.
+// `a` when `choose_a`, else `b`, by bit masks: compilers turn conditional
+// expressions on doubles into branches, which the kinds of objects, mixed at
+// random, would make unpredictable.
+inline double select(bool choose_a, double a, double b) {
+    uint64_t bits_a, bits_b;
+    std::memcpy(&bits_a, &a, sizeof a);
+    std::memcpy(&bits_b, &b, sizeof b);
+    const uint64_t mask = uint64_t{0} - uint64_t{choose_a};
+    const uint64_t bits = (bits_a & mask) | (bits_b & ~mask);
+    double result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+// The length that times a slider whose record is not usual: one pointing
+// outside the counts (timed by its declared length, flagged), one without a
+// declared length (timed by its path's length) or one beyond the length limit.
 double unusual_slider_length(const record_view& r, const hit_object& object, const slider& s, void* work,
                              uint64_t work_bytes, uint32_t& flags);
 
-// The timing of one object, given the state in force at its time. `work`
-// serves the path of a slider without a declared length. Inline, and without
-// branches on the object's kind, which changes unpredictably from object to
-// object: every object goes through the slider formulas, with a slider of
-// length 0 and no slides when it is none.
-inline void time_object(const record_view& r, const hit_object& object, const timing_entry& entry,
-                        const slider_rules& rules, void* work, uint64_t work_bytes, quarn_object_timing& out) {
-    const quarn_timing_state& state = entry.state;
-    static_assert(offsetof(quarn_object_timing, flags) == offsetof(quarn_timing_state, flags));
-    std::memcpy(&out, &state, sizeof state);  // the object's timing begins with the state
-    const double time = finite_time(object.time);
-    const uint32_t type = object.type;
-    const bool slider_kind = (type & (QUARN_HIT_CIRCLE | QUARN_HIT_SLIDER)) == QUARN_HIT_SLIDER;
-    const bool ends_later = ((type & (QUARN_HIT_CIRCLE | QUARN_HIT_SLIDER)) == 0) &
-                            ((type & (QUARN_HIT_SPINNER | QUARN_HIT_HOLD)) != 0);
-    const bool linked = slider_kind & (static_cast<uint32_t>(object.slider_index) < r.slider_count);
-    static constexpr slider no_slider{};
-    const slider& s = linked ? r.sliders[object.slider_index] : no_slider;
+// Whether a slider record gives its length as it is: above 0, within the
+// limit, its indices within the counts.
+inline bool usual_slider(const record_view& r, const slider& s) {
+    return (s.length > 0) & (s.length <= length_limit) & slider_ranges_within(r, s);
+}
 
-    uint32_t flags = state.flags;
-    double length = s.length;
-    // Bitwise rather than short-circuit operators: no branch on the kind.
-    const bool usual = (length > 0) & (length <= length_limit) & slider_ranges_within(r, s);
-    if (linked & !usual) [[unlikely]]
-        length = unusual_slider_length(r, object, s, work, work_bytes, flags);
-    flags |= (slider_kind & !linked) ? QUARN_TIMING_BAD_SLIDER : 0u;
-    flags |= (linked & rules.replaced) ? QUARN_TIMING_DIFFICULTY_REPLACED : 0u;
-
-    const int32_t slides = linked ? (s.repeat_count > 1 ? s.repeat_count : 1) : 0;
-    const double duration = length * entry.ms_per_pixel;
-    const double end = finite_time(object.end_time);
-    double end_time = linked ? time + static_cast<double>(slides) * duration : time;
-    end_time = (ends_later & (end > time)) ? end : end_time;
-
-    out.flags = flags;
-    out.end_time = end_time;
+// The slider fields of an object's timing, given its length and run.
+inline void time_slider(double time, double length, int32_t repeat_count, double ms_per_pixel,
+                        double ticks_per_pixel, quarn_object_timing& out) {
+    const int32_t slides = repeat_count > 1 ? repeat_count : 1;
+    const double duration = length * ms_per_pixel;
+    out.end_time = time + static_cast<double>(slides) * duration;
     out.slide_duration = duration;
     out.slide_length = length;
     out.slides = slides;
-    out.tick_count = ticks_of(length * entry.ticks_per_pixel);
+    out.tick_count = ticks_of(length * ticks_per_pixel);
 }
 
-// Work bytes that time_object needs for the record's sliders.
+// The timing of one object at `time` (its finite time), given the run it
+// falls into; `work` serves the path of a slider without a declared length.
+inline void time_object(const record_view& r, const hit_object& object, double time, const timing_run& run,
+                        const slider_rules& rules, void* work, uint64_t work_bytes, quarn_object_timing& out) {
+    static_assert(offsetof(quarn_object_timing, flags) == offsetof(quarn_timing_state, flags));
+    std::memcpy(&out, &run.state, sizeof run.state);  // the object's timing begins with the state
+    out.end_time = time;
+    out.slide_duration = 0;
+    out.slide_length = 0;
+    out.slides = 0;
+    out.tick_count = 0;
+    switch (kind_of(object.type)) {
+        case object_kind::slider: {
+            if (object.slider_index < 0 || static_cast<uint32_t>(object.slider_index) >= r.slider_count) {
+                out.flags |= QUARN_TIMING_BAD_SLIDER;
+                return;
+            }
+            const slider& s = r.sliders[object.slider_index];
+            double length = s.length;
+            if (!usual_slider(r, s)) length = unusual_slider_length(r, object, s, work, work_bytes, out.flags);
+            if (rules.replaced) out.flags |= QUARN_TIMING_DIFFICULTY_REPLACED;
+            time_slider(time, length, s.repeat_count, run.ms_per_pixel, run.ticks_per_pixel, out);
+            return;
+        }
+        case object_kind::spinner:
+        case object_kind::hold: {
+            const double end = finite_time(object.end_time);
+            if (end > time) out.end_time = end;
+            return;
+        }
+        case object_kind::circle:
+        case object_kind::none:
+            return;
+    }
+}
+
+// Work bytes that unusual_slider_length needs for the record's sliders.
 uint64_t object_scratch_bytes(const record_view& r);
+
+// Work bytes of quarn_object_timings.
+uint64_t object_timings_work_bytes(const record_view& r);
 
 }  // namespace quarn::analysis
