@@ -171,11 +171,15 @@ private:
             done_ = true;
             return;
         }
+        // Until the cut, the chords' sum is the last point's distance.
+        const double at = length_ + chord;
+        // A chord too short to show in the distance (1e-40 px after 2^20 px)
+        // is skipped like a repeated point, so distances always increase.
+        if (!(at > length_)) [[unlikely]]
+            return;
         const vec2 from = curve_last_;
         curve_last_ = p;
         has_tangent_ = false;
-        // Until the cut, the chords' sum is the last point's distance.
-        const double at = length_ + chord;
         if (at >= cut_) [[unlikely]]
             return reach(from, p, dx, dy, chord, at);
         store(p, at);
