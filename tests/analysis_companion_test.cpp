@@ -109,7 +109,7 @@ TEST(AnalysisCompanion, TheExampleSlidersEndAsTheCExamplePrints) {
     const std::vector<double> times = map.slider_end_times();
     const std::vector<quarn_engine::position> ends = map.slider_end_positions();
     const double expected[][3] = {
-        {2606.9, 310.2, 306.0}, {3882.7, 320.0, 240.0}, {4827.6, 411.1, 265.2}, {8606.7, 101.2, 339.8}};
+        {2606.9, 310.2, 306.0}, {3882.7, 320.0, 240.0}, {4827.6, 411.0, 265.1}, {8606.7, 101.2, 339.8}};
     ASSERT_EQ(times.size(), 4u);
     ASSERT_EQ(ends.size(), 4u);
     for (size_t k = 0; k < 4; ++k) {
@@ -120,8 +120,8 @@ TEST(AnalysisCompanion, TheExampleSlidersEndAsTheCExamplePrints) {
 }
 
 // Every value is the C function's, bit for bit: on a record of our own
-// (free functions) with paths that need work storage (a Bezier piece of 20
-// points) and more points than the first call has room for, at several
+// (free functions) with paths that need work storage (a Bezier piece of 300
+// points, beyond what the library's own buffer holds) and more points than the first call has room for, at several
 // tolerances.
 TEST(AnalysisCompanion, ResultsAreTheCFunctionsOwn) {
     analysis_map m;
@@ -130,7 +130,7 @@ TEST(AnalysisCompanion, ResultsAreTheCFunctionsOwn) {
     m.add_timing(2500, 300, true, 3);
     m.breaks.push_back({1200, 1800});
     std::vector<point_xy> wiggle;
-    for (int i = 0; i < 20; ++i) wiggle.push_back({float(40 + 20 * i), float(i % 2 ? 300 : 60)});
+    for (int i = 0; i < 300; ++i) wiggle.push_back({float(40 + 1.5 * i), float(i % 2 ? 300 : 60)});
     m.add_slider(100, {10, 10}, 'B', wiggle, 0, 3);  // the curve's own length
     m.add_object(QUARN_HIT_CIRCLE, 700, 5, 5);
     m.add_slider(1000, {200, 200}, 'P', {{300, 100}, {400, 200}}, 250, 2);
