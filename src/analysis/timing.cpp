@@ -1,6 +1,7 @@
 // Timing at any moment and at every hit object, and slider timing.
 #include "analysis/timing.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -44,6 +45,29 @@ double velocity_of(double b, uint32_t& flags) {
 
 }  // namespace
 
+// The same choice of points as state_from makes, without redoing it.
+void apply_point(quarn_timing_state& state, const timing_point& p, uint32_t i) {
+    constexpr uint32_t before_any = QUARN_TIMING_BEFORE_FIRST_POINT;
+    if (p.uninherited) {
+        // New beat length and meter; the velocity returns to 1.
+        state.flags &= QUARN_TIMING_NO_UNINHERITED | before_any;
+        state.beat_length = beat_length_of(p.beat_length, state.flags);
+        state.meter = p.meter;
+        state.uninherited_point = static_cast<int32_t>(i);
+        state.velocity = 1.0;
+        state.inherited_point = -1;
+    } else {
+        state.flags &= ~QUARN_TIMING_VELOCITY_REPLACED;
+        state.velocity = velocity_of(p.beat_length, state.flags);
+        state.inherited_point = static_cast<int32_t>(i);
+    }
+    state.flags &= ~before_any;
+    state.sample_set = p.sample_set;
+    state.sample_index = p.sample_index;
+    state.volume = p.volume;
+    state.effects = p.effects;
+}
+
 quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t first_uninherited, int64_t latest,
                               int64_t latest_uninherited, int64_t velocity_point) {
     quarn_timing_state s{};
@@ -81,9 +105,14 @@ quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t
     return s;
 }
 
-timing_run run_of(double from, double until, const quarn_timing_state& state, const slider_rules& rules) {
+slider_factors slider_factors_of(const quarn_timing_state& state, const slider_rules& rules) {
     const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
-    return {from, until, state, state.beat_length / pixels_per_beat, rules.tick_rate / pixels_per_beat};
+    return {state.beat_length / pixels_per_beat, rules.tick_rate / pixels_per_beat};
+}
+
+timing_run run_of(double from, double until, const quarn_timing_state& state, const slider_rules& rules) {
+    const slider_factors f = slider_factors_of(state, rules);
+    return {from, until, state, f.ms_per_pixel, f.ticks_per_pixel};
 }
 
 const uint32_t* points_order(const record_view& r, void* area) {
@@ -104,32 +133,11 @@ const uint32_t* points_order(const record_view& r, void* area) {
 
 timing_walk::timing_walk(const record_view& r, const slider_rules& rules, const uint32_t* order)
     : points_(r.timing), count_(r.timing_count), order_(order), rules_(rules) {
-    if (count_ > 0) first_ = point_at(0);
-    for (uint32_t k = 0; k < count_ && first_uninherited_ < 0; ++k)
-        if (points_[point_at(k)].uninherited) first_uninherited_ = point_at(k);
-}
-
-timing_run timing_walk::run_at(double time) {
-    // The points up to `time`, in order: the latest of each kind decides.
-    for (; applied_ < count_; ++applied_) {
-        const uint32_t i = point_at(applied_);
-        const timing_point& p = points_[i];
-        const double at = finite_time(p.time);
-        if (at > time) break;
-        from_ = at;
-        latest_ = i;
-        if (p.uninherited) {
-            latest_uninherited_ = i;
-            velocity_point_ = -1;  // the velocity returns to 1
-        } else {
-            velocity_point_ = i;
-        }
-    }
-    const double until =
-        applied_ < count_ ? finite_time(points_[point_at(applied_)].time) : std::numeric_limits<double>::infinity();
-    const quarn_timing_state state =
-        state_from(points_, first_, first_uninherited_, latest_, latest_uninherited_, velocity_point_);
-    return run_of(from_, until, state, rules_);
+    const int64_t first = count_ > 0 ? int64_t{point_at(0)} : -1;
+    int64_t first_uninherited = -1;
+    for (uint32_t k = 0; k < count_ && first_uninherited < 0; ++k)
+        if (points_[point_at(k)].uninherited) first_uninherited = point_at(k);
+    state_ = state_from(points_, first, first_uninherited, -1, -1, -1);
 }
 
 void timing_index::build(const record_view& r, const slider_rules& rules, work_area& area) {
@@ -144,37 +152,17 @@ void timing_index::build(const record_view& r, const slider_rules& rules, work_a
     for (uint32_t k = 0; k < n && first_uninherited < 0; ++k)
         if (tp[point_at(k)].uninherited) first_uninherited = point_at(k);
 
-    // The state after each point, carried forward from the one before: the
-    // same choice of points as state_from makes, without redoing it.
+    // The state after each point, carried forward from the one before.
     auto entry = [&rules](double time, const quarn_timing_state& state) {
         const timing_run run = run_of(time, time, state, rules);
         return timing_entry{time, state, run.ms_per_pixel, run.ticks_per_pixel};
     };
     quarn_timing_state state = state_from(tp, first, first_uninherited, -1, -1, -1);
     entries[0] = entry(0.0, state);
-    constexpr uint32_t before_any = QUARN_TIMING_BEFORE_FIRST_POINT;
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t i = point_at(k);
-        const timing_point& p = tp[i];
-        if (p.uninherited) {
-            // New beat length and meter; the velocity returns to 1.
-            state.flags &= QUARN_TIMING_NO_UNINHERITED | before_any;
-            state.beat_length = beat_length_of(p.beat_length, state.flags);
-            state.meter = p.meter;
-            state.uninherited_point = static_cast<int32_t>(i);
-            state.velocity = 1.0;
-            state.inherited_point = -1;
-        } else {
-            state.flags &= ~QUARN_TIMING_VELOCITY_REPLACED;
-            state.velocity = velocity_of(p.beat_length, state.flags);
-            state.inherited_point = static_cast<int32_t>(i);
-        }
-        state.flags &= ~before_any;
-        state.sample_set = p.sample_set;
-        state.sample_index = p.sample_index;
-        state.volume = p.volume;
-        state.effects = p.effects;
-        entries[k + 1] = entry(finite_time(p.time), state);
+        apply_point(state, tp[i], i);
+        entries[k + 1] = entry(finite_time(tp[i].time), state);
     }
     entries_ = entries;
     count_ = n;
@@ -212,14 +200,36 @@ double unusual_slider_length(const record_view& r, const hit_object& object, con
     return draw_slider_path(r, object, s, QUARN_DEFAULT_TOLERANCE, nullptr, 0, work, work_bytes).length;
 }
 
-uint64_t object_scratch_bytes(const record_view& r) {
+slider_survey survey_sliders(const record_view& r) {
+    // Reductions without branches: whether every declared length lies in
+    // (0, limit] (a length's bits less 1, as an unsigned number, are below
+    // the limit's exactly then: NaN, zeros and negative lengths give more),
+    // and where the sliders' point and segment ranges end.
+    constexpr uint64_t limit_bits = std::bit_cast<uint64_t>(length_limit);
+    uint64_t most_length_bits = 0, point_end = 0, segment_end = 0;
+    uint32_t segmented = 0;
+    for (uint32_t i = 0; i < r.slider_count; ++i) {
+        const slider& s = r.sliders[i];
+        const uint64_t length_bits = std::bit_cast<uint64_t>(s.length) - 1;
+        const uint64_t points = uint64_t{s.first_point} + s.point_count;
+        const uint64_t segments = uint64_t{s.first_segment} + s.segment_count;
+        most_length_bits = length_bits > most_length_bits ? length_bits : most_length_bits;
+        point_end = points > point_end ? points : point_end;
+        segment_end = segments > segment_end ? segments : segment_end;
+        segmented |= s.segment_count;
+    }
+    const bool declared = most_length_bits < limit_bits;
+    bool usual = declared & (point_end <= r.point_count) & (segment_end <= r.segment_count);
+    for (uint32_t i = 0; i < r.slider_count && usual && segmented != 0; ++i) usual = slider_ranges_within(r, r.sliders[i]);
+    if (declared) return {usual, 0};  // no slider's path is drawn
+
     // Only a slider without a declared length is drawn, and only one of more
     // points than the local buffer serves needs work storage: most records
     // have none, which a look at the sliders alone shows.
-    bool any = false;
-    for (uint32_t i = 0; i < r.slider_count && !any; ++i)
-        any = !(r.sliders[i].length > 0) && uint64_t{r.sliders[i].point_count} + 1 > small_path_points;
-    if (!any) return 0;
+    bool large = false;
+    for (uint32_t i = 0; i < r.slider_count && !large; ++i)
+        large = !(r.sliders[i].length > 0) && uint64_t{r.sliders[i].point_count} + 1 > small_path_points;
+    if (!large) return {usual, 0};
     uint64_t most = 0;
     for (uint32_t i = 0; i < r.object_count; ++i) {
         // Sliders that declare their length (nearly all) need no path.
@@ -231,7 +241,7 @@ uint64_t object_scratch_bytes(const record_view& r) {
         const uint64_t need = path_work_bytes(r, o, *s);
         if (need > most) most = need;
     }
-    return most;
+    return {usual, most};
 }
 
 uint64_t object_timings_work_bytes(const record_view& r) {
@@ -248,11 +258,16 @@ using namespace quarn::analysis;
 
 namespace {
 
-// What the second pass over objects needs of a run.
-struct slider_factors {
-    double ms_per_pixel;
-    double ticks_per_pixel;
-};
+// Results are written in 16-byte pieces held in registers.
+typedef uint64_t piece __attribute__((vector_size(16)));
+inline piece piece_at(const quarn_object_timing* t, size_t offset) {
+    piece p;
+    std::memcpy(&p, reinterpret_cast<const uint8_t*>(t) + offset, sizeof p);
+    return p;
+}
+inline void put_piece(quarn_object_timing* t, size_t offset, piece p) {
+    std::memcpy(reinterpret_cast<uint8_t*>(t) + offset, &p, sizeof p);
+}
 
 }  // namespace
 
@@ -293,7 +308,8 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
     if (const int32_t status = view_record(map, r); status != ok) return status;
     const uint32_t n = r.object_count < capacity ? r.object_count : capacity;
     if (n == 0) return static_cast<int32_t>(r.object_count);  // a sizing call needs no work storage
-    const uint64_t need = object_timings_work_bytes(r);
+    const slider_survey survey = survey_sliders(r);
+    const uint64_t need = timing_index::bytes(r.timing_count) + survey.scratch_bytes;  // object_timings_work_bytes
     if (need > max_result) return QUARN_ANALYSIS_ERROR_TOO_LARGE;
     if (const int32_t status = check_work(work, work_bytes, need); status != ok) return status;
 
@@ -304,61 +320,86 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
     timing_index index;
     bool indexed = false;
     const uint32_t difficulty = rules.replaced ? QUARN_TIMING_DIFFICULTY_REPLACED : 0u;
+    const bool all_usual = survey.all_usual;
 
     // Objects in blocks, each in two passes while its data is at hand. First
     // every object as a circle, in runs of objects under one state (objects
     // come in time order as a rule), without looking at its kind: kinds mixed
     // at random would make any decision on them a branch that mispredicts.
-    // Objects that are no circles are listed with their run's slider factors;
-    // the second pass times them.
+    // Each object of a run is a copy of the run's prepared result with its
+    // time as end_time. Objects that are no circles are listed with their
+    // run's slider factors; the second pass times them.
     constexpr uint32_t block = 256;
-    uint32_t listed_object[block];
-    uint32_t listed_run[block];
+    uint64_t listed[block];          // the object's index, its run's above bit 32
     slider_factors runs[block + 1];  // the run carried over, and at most one new run per object
     constexpr double forever = std::numeric_limits<double>::infinity();
-    timing_run run{};
-    run.from = forever;  // holds no time
-    run.until = -forever;
+    // A run prepared: the result of a circle in it (end_time aside), and the
+    // times it holds as bounds that also keep out NaN and times beyond the
+    // limits, which the slow path makes finite.
+    quarn_object_timing prepared{};
+    double low = forever, high = -forever;  // holds no time
+    slider_factors factors{};
+    auto prepare = [&](double from, double until, const quarn_timing_state& state, const slider_factors& f) {
+        std::memcpy(&prepared, &state, sizeof state);
+        low = from < -time_limit ? -time_limit : from;
+        high = until > time_limit ? time_limit + 1.0 / 1024.0 : until;  // the next double above the limit
+        factors = f;
+    };
     for (uint32_t first = 0; first < n; first += block) {
         const uint32_t end = n - first < block ? n : first + block;
-        uint32_t run_count = 0, listed = 0;
-        runs[run_count++] = {run.ms_per_pixel, run.ticks_per_pixel};
-        auto time_as_circle = [&](uint32_t i, double time) {
-            quarn_object_timing& t = out[i];
-            std::memcpy(&t, &run.state, sizeof run.state);
-            t.end_time = time;
-            t.slide_duration = 0;
-            t.slide_length = 0;
-            t.slides = 0;
-            t.tick_count = 0;
-            listed_object[listed] = i;
-            listed_run[listed] = run_count - 1;
-            listed += (r.objects[i].type & QUARN_HIT_CIRCLE) == 0;
-        };
+        uint32_t run_count = 0, listed_count = 0;
+        runs[run_count++] = factors;
         for (uint32_t i = first; i < end;) {
             // Objects at finite times within the run, the common case.
-            for (; i < end; ++i) {
-                const double time = r.objects[i].time;
-                if (!(std::fabs(time) <= time_limit) || !run.holds(time)) break;
-                time_as_circle(i, time);
+            {
+                const piece state_0 = piece_at(&prepared, 0), state_1 = piece_at(&prepared, 16),
+                            state_2 = piece_at(&prepared, 32);
+                const double from = low, until = high;
+                const uint64_t run_tag = uint64_t{run_count - 1} << 32;
+                const hit_object* o = r.objects + i;
+                quarn_object_timing* t = out + i;
+                for (; i < end; ++i, ++o, ++t) {
+                    const double time = o->time;
+                    if (!((time >= from) & (time < until))) break;
+                    uint64_t time_bits;
+                    std::memcpy(&time_bits, &time, sizeof time);
+                    put_piece(t, 0, state_0);
+                    put_piece(t, 16, state_1);
+                    put_piece(t, 32, state_2);
+                    put_piece(t, 48, piece{time_bits, 0});  // end_time, slide_duration
+                    put_piece(t, 64, piece{0, 0});          // slide_length, slides, tick_count
+                    listed[listed_count] = run_tag | i;
+                    listed_count += (o->type & QUARN_HIT_CIRCLE) == 0;
+                }
             }
             if (i == end) break;
             // The next run, or a time beyond the limits.
             const double time = finite_time(r.objects[i].time);
-            if (!run.holds(time)) {
+            if (!((time >= low) & (time < high))) {
                 if (!indexed && walk.behind(time)) [[unlikely]] {
                     index.build(r, rules, index_area);  // an object out of order: the walk cannot go back
                     indexed = true;
                 }
-                run = indexed ? index.run_at(time) : walk.run_at(time);
-                runs[run_count++] = {run.ms_per_pixel, run.ticks_per_pixel};
+                if (indexed) [[unlikely]] {
+                    const timing_run run = index.run_at(time);
+                    prepare(run.from, run.until, run.state, {run.ms_per_pixel, run.ticks_per_pixel});
+                } else {
+                    walk.advance(time);
+                    prepare(walk.from(), walk.until(), walk.state(), slider_factors_of(walk.state(), rules));
+                }
+                runs[run_count++] = factors;
             }
-            time_as_circle(i++, time);
+            quarn_object_timing& t = out[i];
+            std::memcpy(&t, &prepared, sizeof prepared);
+            t.end_time = time;
+            listed[listed_count] = uint64_t{run_count - 1} << 32 | i;
+            listed_count += (r.objects[i].type & QUARN_HIT_CIRCLE) == 0;
+            ++i;
         }
 
         // Then the others: sliders, spinners and holds.
-        for (uint32_t k = 0; k < listed; ++k) {
-            const uint32_t i = listed_object[k];
+        for (uint32_t k = 0; k < listed_count; ++k) {
+            const uint32_t i = static_cast<uint32_t>(listed[k]);
             const hit_object& o = r.objects[i];
             quarn_object_timing& t = out[i];
             switch (kind_of(o.type)) {
@@ -370,9 +411,9 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
                     const slider& s = r.sliders[o.slider_index];
                     t.flags |= difficulty;
                     double length = s.length;
-                    if (!usual_slider(r, s)) [[unlikely]]
+                    if (!all_usual && !usual_slider(r, s)) [[unlikely]]
                         length = unusual_slider_length(r, o, s, area.rest(), area.left(), t.flags);
-                    const slider_factors& f = runs[listed_run[k]];
+                    const slider_factors& f = runs[listed[k] >> 32];
                     time_slider(t.end_time, length, s.repeat_count, f.ms_per_pixel, f.ticks_per_pixel, t);
                     break;
                 }

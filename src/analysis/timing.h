@@ -55,6 +55,16 @@ struct timing_run {
 };
 timing_run run_of(double from, double until, const quarn_timing_state& state, const slider_rules& rules);
 
+// The two factors of a run alone.
+struct slider_factors {
+    double ms_per_pixel;
+    double ticks_per_pixel;
+};
+slider_factors slider_factors_of(const quarn_timing_state& state, const slider_rules& rules);
+
+// The state once point `i` applies after the points that gave `state`.
+void apply_point(quarn_timing_state& state, const timing_point& p, uint32_t i);
+
 // The order in which the points apply, or null when it is file order. `area`
 // must hold points_order_bytes(r.timing_count); it is used only when the
 // points need sorting.
@@ -68,11 +78,27 @@ public:
     // `order` as points_order gives it.
     timing_walk(const record_view& r, const slider_rules& rules, const uint32_t* order);
 
-    // Whether `time` lies before the run given last (the walk cannot go back).
+    // Whether `time` lies before the run reached last (the walk cannot go back).
     bool behind(double time) const { return time < from_; }
 
-    // The run in force at `time` (finite, not behind).
-    timing_run run_at(double time);
+    // Applies the points up to `time` (finite, not behind): then state()
+    // is in force from from() up to until().
+    void advance(double time) {
+        for (; applied_ < count_; ++applied_) {
+            const uint32_t i = point_at(applied_);
+            const double at = finite_time(points_[i].time);
+            if (at > time) {
+                until_ = at;
+                return;
+            }
+            from_ = at;
+            apply_point(state_, points_[i], i);
+        }
+        until_ = std::numeric_limits<double>::infinity();
+    }
+    const quarn_timing_state& state() const { return state_; }
+    double from() const { return from_; }
+    double until() const { return until_; }
 
 private:
     uint32_t point_at(uint32_t k) const { return order_ != nullptr ? order_[k] : k; }
@@ -83,8 +109,8 @@ private:
     slider_rules rules_;
     uint32_t applied_ = 0;  // points applied so far, in order
     double from_ = -std::numeric_limits<double>::infinity();
-    int64_t first_ = -1, first_uninherited_ = -1;
-    int64_t latest_ = -1, latest_uninherited_ = -1, velocity_point_ = -1;
+    double until_ = -std::numeric_limits<double>::infinity();  // nothing applied yet
+    quarn_timing_state state_;  // after the points applied, carried forward as the index carries it
 };
 
 struct timing_entry {
@@ -237,8 +263,15 @@ inline void time_object(const record_view& r, const hit_object& object, double t
     }
 }
 
-// Work bytes that unusual_slider_length needs for the record's sliders.
-uint64_t object_scratch_bytes(const record_view& r);
+// What a look at every slider record tells: whether all of them are usual
+// (then no object needs the check again) and the work bytes that
+// unusual_slider_length needs for the record's sliders.
+struct slider_survey {
+    bool all_usual;
+    uint64_t scratch_bytes;
+};
+slider_survey survey_sliders(const record_view& r);
+inline uint64_t object_scratch_bytes(const record_view& r) { return survey_sliders(r).scratch_bytes; }
 
 // Work bytes of quarn_object_timings.
 uint64_t object_timings_work_bytes(const record_view& r);
