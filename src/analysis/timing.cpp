@@ -118,7 +118,12 @@ timing_run run_of(double from, double until, const quarn_timing_state& state, co
 const uint32_t* points_order(const record_view& r, void* area) {
     const uint32_t n = r.timing_count;
     const timing_point* tp = r.timing;
-    // Files keep their points in time order almost always: check before sorting.
+    // Files keep their points in time order almost always: check before
+    // sorting. Times in order as stored are in order once made finite (NaN
+    // fails the first look).
+    bool ordered = true;
+    for (uint32_t i = 1; i < n; ++i) ordered &= tp[i].time >= tp[i - 1].time;
+    if (ordered && (n == 0 || tp[0].time == tp[0].time)) return nullptr;
     bool sorted = true;
     for (uint32_t i = 1; i < n; ++i) sorted &= !(finite_time(tp[i].time) < finite_time(tp[i - 1].time));
     if (sorted) return nullptr;
@@ -402,30 +407,22 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
             const uint32_t i = static_cast<uint32_t>(listed[k]);
             const hit_object& o = r.objects[i];
             quarn_object_timing& t = out[i];
-            switch (kind_of(o.type)) {
-                case object_kind::slider: {
-                    if (static_cast<uint32_t>(o.slider_index) >= r.slider_count) {
-                        t.flags |= QUARN_TIMING_BAD_SLIDER;
-                        break;
-                    }
-                    const slider& s = r.sliders[o.slider_index];
-                    t.flags |= difficulty;
-                    double length = s.length;
-                    if (!all_usual && !usual_slider(r, s)) [[unlikely]]
-                        length = unusual_slider_length(r, o, s, area.rest(), area.left(), t.flags);
-                    const slider_factors& f = runs[listed[k] >> 32];
-                    time_slider(t.end_time, length, s.repeat_count, f.ms_per_pixel, f.ticks_per_pixel, t);
-                    break;
+            // No circle is listed: the kinds as kind_of tells them apart.
+            if (o.type & QUARN_HIT_SLIDER) {
+                if (static_cast<uint32_t>(o.slider_index) >= r.slider_count) {
+                    t.flags |= QUARN_TIMING_BAD_SLIDER;
+                    continue;
                 }
-                case object_kind::spinner:
-                case object_kind::hold: {
-                    const double end_time = finite_time(o.end_time);
-                    if (end_time > t.end_time) t.end_time = end_time;
-                    break;
-                }
-                case object_kind::circle:
-                case object_kind::none:
-                    break;
+                const slider& s = r.sliders[o.slider_index];
+                t.flags |= difficulty;
+                double length = s.length;
+                if (!all_usual && !usual_slider(r, s)) [[unlikely]]
+                    length = unusual_slider_length(r, o, s, area.rest(), area.left(), t.flags);
+                const slider_factors& f = runs[listed[k] >> 32];
+                time_slider(t.end_time, length, s.repeat_count, f.ms_per_pixel, f.ticks_per_pixel, t);
+            } else if (o.type & (QUARN_HIT_SPINNER | QUARN_HIT_HOLD)) {
+                const double end_time = finite_time(o.end_time);
+                if (end_time > t.end_time) t.end_time = end_time;
             }
         }
     }

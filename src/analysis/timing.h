@@ -82,8 +82,9 @@ public:
     bool behind(double time) const { return time < from_; }
 
     // Applies the points up to `time` (finite, not behind): then state()
-    // is in force from from() up to until().
-    void advance(double time) {
+    // is in force from from() up to until(). Out of line: inlined into the
+    // object loop, it made that loop save and restore more around each run.
+    [[gnu::noinline]] void advance(double time) {
         for (; applied_ < count_; ++applied_) {
             const uint32_t i = point_at(applied_);
             const double at = finite_time(points_[i].time);
