@@ -143,6 +143,7 @@ timing_walk::timing_walk(const record_view& r, const slider_rules& rules, const 
     for (uint32_t k = 0; k < count_ && first_uninherited < 0; ++k)
         if (points_[point_at(k)].uninherited) first_uninherited = point_at(k);
     state_ = state_from(points_, first, first_uninherited, -1, -1, -1);
+    next_ = count_ > 0 ? finite_time(points_[point_at(0)].time) : std::numeric_limits<double>::infinity();
 }
 
 void timing_index::build(const record_view& r, const slider_rules& rules, work_area& area) {

@@ -85,21 +85,18 @@ public:
     // is in force from from() up to until(). Out of line: inlined into the
     // object loop, it made that loop save and restore more around each run.
     [[gnu::noinline]] void advance(double time) {
-        for (; applied_ < count_; ++applied_) {
+        while (next_ <= time) {
             const uint32_t i = point_at(applied_);
-            const double at = finite_time(points_[i].time);
-            if (at > time) {
-                until_ = at;
-                return;
-            }
-            from_ = at;
+            from_ = next_;
             apply_point(state_, points_[i], i);
+            ++applied_;
+            next_ = applied_ < count_ ? finite_time(points_[point_at(applied_)].time)
+                                      : std::numeric_limits<double>::infinity();
         }
-        until_ = std::numeric_limits<double>::infinity();
     }
     const quarn_timing_state& state() const { return state_; }
     double from() const { return from_; }
-    double until() const { return until_; }
+    double until() const { return next_; }
 
 private:
     uint32_t point_at(uint32_t k) const { return order_ != nullptr ? order_[k] : k; }
@@ -110,7 +107,7 @@ private:
     slider_rules rules_;
     uint32_t applied_ = 0;  // points applied so far, in order
     double from_ = -std::numeric_limits<double>::infinity();
-    double until_ = -std::numeric_limits<double>::infinity();  // nothing applied yet
+    double next_;  // the time of the next point to apply (made finite), infinity after the last
     quarn_timing_state state_;  // after the points applied, carried forward as the index carries it
 };
 
