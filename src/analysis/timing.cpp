@@ -136,8 +136,8 @@ const uint32_t* points_order(const record_view& r, void* area) {
     return order;
 }
 
-timing_walk::timing_walk(const record_view& r, const slider_rules& rules, const uint32_t* order)
-    : points_(r.timing), count_(r.timing_count), order_(order), rules_(rules) {
+timing_walk::timing_walk(const record_view& r, const uint32_t* order)
+    : points_(r.timing), count_(r.timing_count), order_(order) {
     const int64_t first = count_ > 0 ? int64_t{point_at(0)} : -1;
     int64_t first_uninherited = -1;
     for (uint32_t k = 0; k < count_ && first_uninherited < 0; ++k)
@@ -322,7 +322,7 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
     work_area area(work, work_bytes);
     work_area index_area(area.take(timing_index::bytes(r.timing_count)), timing_index::bytes(r.timing_count));
     const slider_rules rules = slider_rules_of(*map);
-    timing_walk walk(r, rules, points_order(r, index_area.rest()));
+    timing_walk walk(r, points_order(r, index_area.rest()));
     timing_index index;
     bool indexed = false;
     const uint32_t difficulty = rules.replaced ? QUARN_TIMING_DIFFICULTY_REPLACED : 0u;

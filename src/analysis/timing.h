@@ -76,7 +76,7 @@ const uint32_t* points_order(const record_view& r, void* area);
 class timing_walk {
 public:
     // `order` as points_order gives it.
-    timing_walk(const record_view& r, const slider_rules& rules, const uint32_t* order);
+    timing_walk(const record_view& r, const uint32_t* order);
 
     // Whether `time` lies before the run reached last (the walk cannot go back).
     bool behind(double time) const { return time < from_; }
@@ -104,7 +104,6 @@ private:
     const timing_point* points_;
     uint32_t count_;
     const uint32_t* order_;
-    slider_rules rules_;
     uint32_t applied_ = 0;  // points applied so far, in order
     double from_ = -std::numeric_limits<double>::infinity();
     double next_;  // the time of the next point to apply (made finite), infinity after the last
