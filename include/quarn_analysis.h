@@ -218,7 +218,7 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  *        tolerance of its chord is that chord; cubic pieces are halved
  *        (de Casteljau) until the control points of each part lie within the
  *        tolerance of its chord; other pieces are drawn at uniform steps of
- *        their parameter, in up to 8 spans, each with as many steps as a
+ *        their parameter, in up to 4 spans, each with as many steps as a
  *        bound from its second differences requires.
  *        With a degree d: a uniform B-spline of degree d with clamped ends
  *        (through the first and last point), split into its Bezier pieces;
