@@ -1,9 +1,9 @@
 // Slider paths. Each segment's points are read once (coordinates limited)
 // into scratch, and its curve is turned into chords by a generator: lines;
-// circular arcs, turned part by part; Bezier pieces, cubic ones by de
-// Casteljau halving, others at uniform steps of their parameter with a step
-// count bounded from their second differences; Catmull-Rom spans
-// as cubic Bezier pieces; B-splines split into Bezier pieces. The chords' end
+// circular arcs, turned part by part; Bezier pieces at uniform steps of their
+// parameter with a step count bounded from their second differences;
+// Catmull-Rom spans as cubic Bezier pieces, by de Casteljau halving;
+// B-splines split into Bezier pieces. The chords' end
 // points stream into a path_builder, which drops repeated points, keeps the
 // running distance, and cuts or extends the path to the declared length;
 // generators stop as soon as it has reached the cut.
@@ -303,7 +303,7 @@ constexpr double small_arc_ratio = 1.0 / 268435456.0;  // tolerance / radius bel
 constexpr double quarter_turn_half_cos = 0.70710678118654757;  // cos 45 degrees, rounded up
 constexpr uint32_t max_arc_parts = uint32_t{1} << 16;
 constexpr uint64_t local_scratch_bytes = 4096;
-constexpr uint32_t max_spans = 4;                     // of a Bezier piece, each with its own bound
+constexpr uint32_t max_spans = 8;                     // of a Bezier piece, each with its own bound
 constexpr uint32_t max_bernstein_degree = 512;        // above it, points by de Casteljau (binomials overflow)
 constexpr double tolerance_margin = 1 - 1.0 / 65536;  // room for the rounding of the points
 constexpr uint32_t max_power_degree = 32;           // above it, points in Bernstein form only
@@ -493,9 +493,11 @@ private:
 
     // Draws q[0 .. n) (n >= 3, its first point already on the path), then
     // sets the curve's direction at its end: towards its last control point
-    // from the nearest one that differs.
-    void piece(const vec2* q, uint32_t n, vec2* scratch) {
-        if (n == 4) halve<4>(q, n, scratch);
+    // from the nearest one that differs. Catmull-Rom spans (`halving`, n = 4)
+    // are halved: their second differences bound the step far too tightly
+    // (19 points a span instead of 11).
+    void piece(const vec2* q, uint32_t n, vec2* scratch, bool halving = false) {
+        if (halving) halve<4>(q, n, scratch);
         else if (flat(q, n)) path_.add(q[n - 1]);  // straight pieces, as editors draw them, in one chord
         else chords_of(q, n, scratch);
         if (path_.done()) return;
@@ -559,7 +561,7 @@ private:
         }
     }
 
-    // Cubic pieces (every Catmull-Rom span): halved depth first, left before
+    // Catmull-Rom spans (cubic pieces): halved depth first, left before
     // right, until the control points of each part lie within the tolerance
     // of its chord (flat) or the depth limit is reached, emitting the end
     // point of each such part. For so few points a halving
@@ -596,13 +598,13 @@ private:
         }
     }
 
-    // Quadratic and longer pieces: chords between points at uniform steps of
+    // Bezier pieces of 3 or more points: chords between points at uniform steps of
     // the parameter, as few as keep every chord within the tolerance of the
     // curve, found before any point is worked out. Between B(t) and B(t + h)
     // the curve lies within h^2 / 8 x max |B''| of the chord, and B'' is the
     // Bezier curve of degree d - 2 whose control points are d (d - 1) times
     // the second differences of q, so that the largest of them bounds it. The
-    // parameter range is cut into up to four spans, each with the bound of
+    // parameter range is cut into up to eight spans, each with the bound of
     // its own part of B'' (de Casteljau on the second differences), so that a
     // sharp bend does not set the step of the whole piece (a quadratic's B''
     // is constant: one span, whose step count halving could only round up to
@@ -611,6 +613,7 @@ private:
     void chords_of(const vec2* q, uint32_t n, vec2* scratch) {
         switch (n) {
             case 3: return chords<3>(q, n, scratch);
+            case 4: return chords<4>(q, n, scratch);
             case 5: return chords<5>(q, n, scratch);
             case 6: return chords<6>(q, n, scratch);
             case 7: return chords<7>(q, n, scratch);
@@ -922,7 +925,7 @@ private:
             q[1] = {p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6};
             q[2] = {p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6};
             q[3] = p2;
-            piece(q, 4, q + 4);
+            piece(q, 4, q + 4, true);
         }
     }
 
