@@ -64,6 +64,15 @@ double coordinate_of(float c, uint32_t& flags) {
     return d;
 }
 
+// A control point with its coordinates limited; one test for the usual point
+// whose coordinates are both within the limits (NaN is not).
+inline vec2 point_of(const control_point& p, uint32_t& flags) {
+    const double x = p.x, y = p.y;
+    if (std::fabs(x) <= coordinate_limit && std::fabs(y) <= coordinate_limit) [[likely]]
+        return {x, y};
+    return {coordinate_of(p.x, flags), coordinate_of(p.y, flags)};
+}
+
 // The points of one segment as the record holds them: the head (first
 // segment only), then control points, coordinates limited as they are read.
 class point_list {
@@ -76,13 +85,13 @@ public:
             if (i == 0) return *head_;
             --i;
         }
-        return {coordinate_of(points_[i].x, flags_), coordinate_of(points_[i].y, flags_)};
+        return point_of(points_[i], flags_);
     }
     // All of them into `out`.
     void read(vec2* out) const {
         uint32_t k = 0;
         if (head_ != nullptr) out[k++] = *head_;
-        for (uint32_t i = 0; i < count_; ++i) out[k++] = {coordinate_of(points_[i].x, flags_), coordinate_of(points_[i].y, flags_)};
+        for (uint32_t i = 0; i < count_; ++i) out[k++] = point_of(points_[i], flags_);
     }
 
 private:
