@@ -216,7 +216,7 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  *        degree, is drawn in chords whose distance from the curve is at most
  *        the tolerance: a piece whose inner control points lie within the
  *        tolerance of its chord is that chord; other pieces are drawn at
- *        uniform steps of their parameter, in up to 8 spans, each with as
+ *        uniform steps of their parameter, in up to 4 spans, each with as
  *        many steps as a bound from its second differences requires.
  *        With a degree d: a uniform B-spline of degree d with clamped ends
  *        (through the first and last point), split into its Bezier pieces;

@@ -312,7 +312,7 @@ constexpr double small_arc_ratio = 1.0 / 268435456.0;  // tolerance / radius bel
 constexpr double quarter_turn_half_cos = 0.70710678118654757;  // cos 45 degrees, rounded up
 constexpr uint32_t max_arc_parts = uint32_t{1} << 16;
 constexpr uint64_t local_scratch_bytes = 4096;
-constexpr uint32_t max_spans = 8;                     // of a Bezier piece, each with its own bound
+constexpr uint32_t max_spans = 4;                     // of a Bezier piece, each with its own bound
 constexpr uint32_t max_bernstein_degree = 512;        // above it, points by de Casteljau (binomials overflow)
 constexpr double tolerance_margin = 1 - 1.0 / 65536;  // room for the rounding of the points
 constexpr uint32_t max_power_degree = 32;           // above it, points in Bernstein form only
@@ -613,7 +613,7 @@ private:
     // the curve lies within h^2 / 8 x max |B''| of the chord, and B'' is the
     // Bezier curve of degree d - 2 whose control points are d (d - 1) times
     // the second differences of q, so that the largest of them bounds it. The
-    // parameter range is cut into up to eight spans, each with the bound of
+    // parameter range is cut into up to four spans, each with the bound of
     // its own part of B'' (de Casteljau on the second differences), so that a
     // sharp bend does not set the step of the whole piece (a quadratic's B''
     // is constant: one span, whose step count halving could only round up to
