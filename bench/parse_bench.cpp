@@ -28,7 +28,8 @@
 //   quarn_bench --callgrind full|plain|newline|timings|paths     one pass over
 //       the realistic corpus inside quarn_bench_measured(), for valgrind
 //       --tool=callgrind --toggle-collect=quarn_bench_measured; prints the
-//       corpus size (timings and paths: the companion library's passes over
+//       corpus size and the pass's result (paths: the points drawn; timings and
+//       paths are the companion library's passes over
 //       records parsed beforehand, for profiles of it)
 //   quarn_bench --write-large FILE     writes the file-64MB input to FILE (for
 //       scripts/bench.sh's quarn-dump rows)
@@ -450,6 +451,7 @@ int callgrind_mode(const std::string& what, const engine& vec) {
     sink = pass();  // warm-up: lazy binding and first touches stay outside the count
     sink = quarn_bench_measured(pass);
     std::printf("bytes %zu\n", c.bytes);
+    std::printf("result %llu\n", static_cast<unsigned long long>(sink));  // paths: the points of every path
     return 0;
 }
 

@@ -215,11 +215,9 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  *        one Bezier piece and starts the next there. Each piece, of any
  *        degree, is drawn in chords whose distance from the curve is at most
  *        the tolerance: a piece whose inner control points lie within the
- *        tolerance of its chord is that chord; cubic pieces are halved
- *        (de Casteljau) until the control points of each part lie within the
- *        tolerance of its chord; other pieces are drawn at uniform steps of
- *        their parameter, in up to 8 spans, each with as many steps as a
- *        bound from its second differences requires.
+ *        tolerance of its chord is that chord; other pieces are drawn at
+ *        uniform steps of their parameter, in up to 4 spans, each with as
+ *        many steps as a bound from its second differences requires.
  *        With a degree d: a uniform B-spline of degree d with clamped ends
  *        (through the first and last point), split into its Bezier pieces;
  *        d of at least the number of points - 1 gives one Bezier curve
@@ -228,7 +226,8 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  *        lines through its points (QUARN_PATH_SPLINE_AS_LINES).
  *   'C'  a Catmull-Rom spline through its points (uniform, the end points
  *        repeated as their outer neighbours), each span a cubic Bezier curve
- *        subdivided as above.
+ *        halved (de Casteljau) until the control points of each part lie
+ *        within the tolerance of its chord.
  *   other letters: straight lines (QUARN_PATH_UNKNOWN_CURVE).
  *
  * Bounded work: a Bezier piece of n points is drawn in at most 2^D chords,

@@ -1,9 +1,9 @@
 // Slider paths. Each segment's points are read once (coordinates limited)
 // into scratch, and its curve is turned into chords by a generator: lines;
-// circular arcs, turned part by part; Bezier pieces, cubic ones by de
-// Casteljau halving, others at uniform steps of their parameter with a step
-// count bounded from their second differences; Catmull-Rom spans
-// as cubic Bezier pieces; B-splines split into Bezier pieces. The chords' end
+// circular arcs, turned part by part; Bezier pieces at uniform steps of their
+// parameter with a step count bounded from their second differences;
+// Catmull-Rom spans as cubic Bezier pieces, by de Casteljau halving;
+// B-splines split into Bezier pieces. The chords' end
 // points stream into a path_builder, which drops repeated points, keeps the
 // running distance, and cuts or extends the path to the declared length;
 // generators stop as soon as it has reached the cut.
@@ -64,6 +64,15 @@ double coordinate_of(float c, uint32_t& flags) {
     return d;
 }
 
+// A control point with its coordinates limited; one test for the usual point
+// whose coordinates are both within the limits (NaN is not).
+inline vec2 point_of(const control_point& p, uint32_t& flags) {
+    const double x = p.x, y = p.y;
+    if (std::fabs(x) <= coordinate_limit && std::fabs(y) <= coordinate_limit) [[likely]]
+        return {x, y};
+    return {coordinate_of(p.x, flags), coordinate_of(p.y, flags)};
+}
+
 // The points of one segment as the record holds them: the head (first
 // segment only), then control points, coordinates limited as they are read.
 class point_list {
@@ -76,13 +85,13 @@ public:
             if (i == 0) return *head_;
             --i;
         }
-        return {coordinate_of(points_[i].x, flags_), coordinate_of(points_[i].y, flags_)};
+        return point_of(points_[i], flags_);
     }
     // All of them into `out`.
     void read(vec2* out) const {
         uint32_t k = 0;
         if (head_ != nullptr) out[k++] = *head_;
-        for (uint32_t i = 0; i < count_; ++i) out[k++] = {coordinate_of(points_[i].x, flags_), coordinate_of(points_[i].y, flags_)};
+        for (uint32_t i = 0; i < count_; ++i) out[k++] = point_of(points_[i], flags_);
     }
 
 private:
@@ -111,6 +120,62 @@ public:
         const double square = dx * dx + dy * dy;
         if (!(square > 0)) return;  // the same point, or closer than any length a double can show
         chord_to(p, dx, dy, std::sqrt(square));
+    }
+
+    // The points that next(p) gives until it returns false, as add() one by
+    // one would take them (with a `chord` above 0: add(p, chord), every chord
+    // that long). Until the declared length is reached the running state
+    // stays in registers: add() reloads and stores it for every point, since
+    // the stores of the output might alias it as far as the compiler knows.
+    // next() is not called again once the path is done.
+    template <typename Next>
+    void add_each(Next next, double chord = 0) {
+        vec2 p{0, 0};
+        const bool known = chord > 0;
+        if (!reached_) {
+            quarn_path_point* const out = out_;
+            const uint64_t capacity = capacity_;
+            const double cut = cut_;
+            uint64_t count = count_;
+            double length = length_;
+            vec2 last = curve_last_, previous = previous_;  // last_ is curve_last_ until the cut
+            bool more;
+            while ((more = next(p))) {
+                const double dx = p.x - last.x, dy = p.y - last.y;
+                double step = chord;
+                if (known) {
+                    if (dx == 0 && dy == 0) continue;
+                } else {
+                    const double square = dx * dx + dy * dy;
+                    if (!(square > 0)) continue;
+                    step = std::sqrt(square);
+                }
+                const double at = length + step;
+                if (!(at > length)) [[unlikely]]
+                    continue;
+                if (at >= cut) [[unlikely]]
+                    break;  // add() takes it from here
+                if (count < capacity) out[count] = {p.x, p.y, at};
+                ++count;
+                previous = last;
+                last = p;
+                length = at;
+            }
+            if (count != count_) {
+                count_ = count;
+                length_ = length;
+                curve_last_ = last_ = last;
+                previous_ = previous;
+                has_tangent_ = false;
+            }
+            if (!more) return;
+            if (known) add(p, chord);
+            else add(p);
+        }
+        while (!done_ && next(p)) {
+            if (known) add(p, chord);
+            else add(p);
+        }
     }
 
     // The next point of the curve when the generator knows the chord's length
@@ -247,7 +312,7 @@ constexpr double small_arc_ratio = 1.0 / 268435456.0;  // tolerance / radius bel
 constexpr double quarter_turn_half_cos = 0.70710678118654757;  // cos 45 degrees, rounded up
 constexpr uint32_t max_arc_parts = uint32_t{1} << 16;
 constexpr uint64_t local_scratch_bytes = 4096;
-constexpr uint32_t max_spans = 8;                     // of a Bezier piece, each with its own bound
+constexpr uint32_t max_spans = 4;                     // of a Bezier piece, each with its own bound
 constexpr uint32_t max_bernstein_degree = 512;        // above it, points by de Casteljau (binomials overflow)
 constexpr double tolerance_margin = 1 - 1.0 / 65536;  // room for the rounding of the points
 constexpr uint32_t max_power_degree = 32;           // above it, points in Bernstein form only
@@ -437,11 +502,13 @@ private:
 
     // Draws q[0 .. n) (n >= 3, its first point already on the path), then
     // sets the curve's direction at its end: towards its last control point
-    // from the nearest one that differs.
-    void piece(const vec2* q, uint32_t n, vec2* scratch) {
-        if (n == 4) halve<4>(q, n, scratch);
+    // from the nearest one that differs. Catmull-Rom spans (`halving`, n = 4)
+    // are halved: their second differences bound the step far too tightly
+    // (19 points a span instead of 11).
+    void piece(const vec2* q, uint32_t n, vec2* scratch, bool halving = false) {
+        if (halving) halve<4>(q, n, scratch);
         else if (flat(q, n)) path_.add(q[n - 1]);  // straight pieces, as editors draw them, in one chord
-        else chords(q, n, scratch);
+        else chords_of(q, n, scratch);
         if (path_.done()) return;
         for (uint32_t k = n - 1; k-- > 0;) {
             if (!same(q[k], q[n - 1])) return path_.set_tangent(q[n - 1].x - q[k].x, q[n - 1].y - q[k].y);
@@ -503,7 +570,7 @@ private:
         }
     }
 
-    // Cubic pieces (every Catmull-Rom span): halved depth first, left before
+    // Catmull-Rom spans (cubic pieces): halved depth first, left before
     // right, until the control points of each part lie within the tolerance
     // of its chord (flat) or the depth limit is reached, emitting the end
     // point of each such part. For so few points a halving
@@ -540,19 +607,40 @@ private:
         }
     }
 
-    // Quadratic and longer pieces: chords between points at uniform steps of
+    // Bezier pieces of 3 or more points: chords between points at uniform steps of
     // the parameter, as few as keep every chord within the tolerance of the
     // curve, found before any point is worked out. Between B(t) and B(t + h)
     // the curve lies within h^2 / 8 x max |B''| of the chord, and B'' is the
     // Bezier curve of degree d - 2 whose control points are d (d - 1) times
     // the second differences of q, so that the largest of them bounds it. The
-    // parameter range is cut into up to eight spans, each with the bound of
+    // parameter range is cut into up to four spans, each with the bound of
     // its own part of B'' (de Casteljau on the second differences), so that a
     // sharp bend does not set the step of the whole piece (a quadratic's B''
     // is constant: one span, whose step count halving could only round up to
     // a power of two); spans are drawn in order and none past the cut. A
     // point of the curve costs O(d), against O(d^2) for a halving. Scratch: 3n points (bezier_bytes).
+    void chords_of(const vec2* q, uint32_t n, vec2* scratch) {
+        switch (n) {
+            case 3: return chords<3>(q, n, scratch);
+            case 4: return chords<4>(q, n, scratch);
+            case 5: return chords<5>(q, n, scratch);
+            case 6: return chords<6>(q, n, scratch);
+            case 7: return chords<7>(q, n, scratch);
+            case 8: return chords<8>(q, n, scratch);
+            case 9: return chords<9>(q, n, scratch);
+            case 10: return chords<10>(q, n, scratch);
+            case 11: return chords<11>(q, n, scratch);
+            case 12: return chords<12>(q, n, scratch);
+            case 13: return chords<13>(q, n, scratch);
+            default: return chords<0>(q, n, scratch);
+        }
+    }
+
+    // N: the number of points where it is known when compiling (the common
+    // short pieces, whose loops then unroll), else 0.
+    template <uint32_t N>
     void chords(const vec2* q, uint32_t n, vec2* scratch) {
+        if (N != 0) n = N;
         const uint32_t d = n - 1;
         const vec2 origin = q[0];
         vec2* const rest = scratch;           // the part of B'' / (d (d - 1)) not yet drawn: n - 2 points
@@ -586,12 +674,23 @@ private:
         bool power = false;
         if (d <= max_power_degree) {
             vec2* const a = weights;  // a_1 .. a_d
-            for (uint32_t i = 0; i < n; ++i) evaluation[i] = store(load(q[i]) - load(origin));
             double size = 0;
-            for (uint32_t k = 1; k <= d; ++k) {
-                for (uint32_t i = 0; i + k <= d; ++i) evaluation[i] = store(load(evaluation[i + 1]) - load(evaluation[i]));
-                a[k] = store(both(binomials.row[d][k]) * load(evaluation[0]));
-                size += std::fabs(a[k].x) + std::fabs(a[k].y);
+            if constexpr (N != 0) {  // the differences in registers
+                pair e[N];
+                for (uint32_t i = 0; i < N; ++i) e[i] = load(q[i]) - load(origin);
+                for (uint32_t k = 1; k <= d; ++k) {
+                    for (uint32_t i = 0; i + k <= d; ++i) e[i] = e[i + 1] - e[i];
+                    a[k] = store(both(binomials.row[d][k]) * e[0]);
+                    size += std::fabs(a[k].x) + std::fabs(a[k].y);
+                }
+            } else {
+                for (uint32_t i = 0; i < n; ++i) evaluation[i] = store(load(q[i]) - load(origin));
+                for (uint32_t k = 1; k <= d; ++k) {
+                    for (uint32_t i = 0; i + k <= d; ++i)
+                        evaluation[i] = store(load(evaluation[i + 1]) - load(evaluation[i]));
+                    a[k] = store(both(binomials.row[d][k]) * load(evaluation[0]));
+                    size += std::fabs(a[k].x) + std::fabs(a[k].y);
+                }
             }
             power = static_cast<double>(4 * (d + 1)) * 0x1p-53 * size <= tolerance_ * 0x1p-17;
         }
@@ -603,17 +702,12 @@ private:
                 binomial = binomial * static_cast<double>(d - i) / static_cast<double>(i + 1);
             }
         }
-        // The point at t. In Bernstein form: q_0 plus the Bernstein sum of
-        // the weights, by Horner's rule in t with the powers of 1 - t taken
-        // along; its terms are positive multiples of the weights, so the
-        // rounding stays within a few units of the largest offset from q_0.
+        // The point at t, when the power form's rounding is too large. In
+        // Bernstein form: q_0 plus the Bernstein sum of the weights, by
+        // Horner's rule in t with the powers of 1 - t taken along; its terms
+        // are positive multiples of the weights, so the rounding stays within
+        // a few units of the largest offset from q_0.
         auto point_at = [&](double t) -> vec2 {
-            if (power) {
-                const pair step = both(t);
-                pair sum = load(weights[d]);
-                for (uint32_t k = d - 1; k > 0; --k) sum = sum * step + load(weights[k]);
-                return store(load(origin) + sum * step);
-            }
             if (bernstein) {
                 const double u = 1 - t;
                 const pair step = both(t);
@@ -630,6 +724,50 @@ private:
                 for (uint32_t i = 0; i < level; ++i)
                     evaluation[i] = store(load(evaluation[i]) + (load(evaluation[i + 1]) - load(evaluation[i])) * both(t));
             return evaluation[0];
+        };
+        // The points at t = (first + j) x inverse for j < count, in power
+        // form by Horner's rule (a quadratic's two steps written out). t is a
+        // product, not a quotient: within an ulp or two of the step's
+        // multiple, which the room left for rounding covers many times over.
+        auto draw = [&](uint32_t first, uint32_t count, double inverse) {
+            uint32_t j = first;
+            const uint32_t end = first + count;
+            const pair o = load(origin);
+            if (power && d == 2) {
+                const pair a1 = load(weights[1]), a2 = load(weights[2]);
+                path_.add_each([&](vec2& p) {
+                    if (j == end) return false;
+                    const pair step = both(static_cast<double>(j++) * inverse);
+                    p = store(o + (a2 * step + a1) * step);
+                    return true;
+                });
+            } else if (power && N != 0) {
+                pair w[N != 0 ? N : 1];  // in registers, not reloaded after every store of a point
+                for (uint32_t k = 1; k <= d; ++k) w[k] = load(weights[k]);
+                path_.add_each([&](vec2& p) {
+                    if (j == end) return false;
+                    const pair step = both(static_cast<double>(j++) * inverse);
+                    pair sum = w[d];
+                    for (uint32_t k = d - 1; k > 0; --k) sum = sum * step + w[k];
+                    p = store(o + sum * step);
+                    return true;
+                });
+            } else if (power) {
+                path_.add_each([&](vec2& p) {
+                    if (j == end) return false;
+                    const pair step = both(static_cast<double>(j++) * inverse);
+                    pair sum = load(weights[d]);
+                    for (uint32_t k = d - 1; k > 0; --k) sum = sum * step + load(weights[k]);
+                    p = store(o + sum * step);
+                    return true;
+                });
+            } else {
+                path_.add_each([&](vec2& p) {
+                    if (j == end) return false;
+                    p = point_at(static_cast<double>(j++) * inverse);
+                    return true;
+                });
+            }
         };
 
         for (uint32_t k = 0; k < spans; ++k) {
@@ -656,12 +794,10 @@ private:
             } else {
                 path_.flags |= QUARN_PATH_DEPTH_LIMITED;
             }
-            const double steps = static_cast<double>(spans) * m;
+            const double inverse = 1.0 / (static_cast<double>(spans) * m);
             const uint32_t last = k + 1 == spans ? m - 1 : m;  // the piece ends at its last control point
-            for (uint32_t j = 1; j <= last; ++j) {
-                path_.add(point_at(static_cast<double>(k * m + j) / steps));
-                if (path_.done()) return;
-            }
+            draw(k * m + 1, last, inverse);
+            if (path_.done()) return;
         }
         path_.add(q[d]);
     }
@@ -756,15 +892,21 @@ private:
         const double within_a_step = r * r * cos_t;  // v . w at least this, w ahead of v: c within a step
         const double wx = c.x - centre.x, wy = c.y - centre.y;
         double vx = a.x - centre.x, vy = a.y - centre.y;
-        for (uint32_t i = 1; i < max_arc_parts && !path_.done(); ++i) {
-            const double turn = vx * wy - vy * wx;  // above 0: w lies counter-clockwise of v
-            const bool ahead = counter_clockwise ? turn >= 0 : turn <= 0;
-            if (ahead && vx * wx + vy * wy >= within_a_step) break;
-            const double x = vx * cos_t - vy * sin_t, y = vx * sin_t + vy * cos_t;
-            vx = x;
-            vy = y;
-            path_.add({centre.x + vx, centre.y + vy}, chord);
-        }
+        uint32_t i = 1;
+        path_.add_each(
+            [&](vec2& p) {
+                if (i == max_arc_parts) return false;
+                const double turn = vx * wy - vy * wx;  // above 0: w lies counter-clockwise of v
+                const bool ahead = counter_clockwise ? turn >= 0 : turn <= 0;
+                if (ahead && vx * wx + vy * wy >= within_a_step) return false;
+                const double x = vx * cos_t - vy * sin_t, y = vx * sin_t + vy * cos_t;
+                vx = x;
+                vy = y;
+                p = {centre.x + vx, centre.y + vy};
+                ++i;
+                return true;
+            },
+            chord);
         if (!path_.done()) path_.add(c);
     }
 
@@ -792,7 +934,7 @@ private:
             q[1] = {p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6};
             q[2] = {p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6};
             q[3] = p2;
-            piece(q, 4, q + 4);
+            piece(q, 4, q + 4, true);
         }
     }
 
