@@ -291,6 +291,29 @@ pass_fn timing_pass(std::shared_ptr<parsed_corpus> p) {
     };
 }
 
+// The same with each map cut to its first timing point: every object falls
+// into one run of timing, which shows the cost per object apart from the
+// changes of timing (the realistic corpus changes it every few objects).
+pass_fn one_point_timing_pass(std::shared_ptr<parsed_corpus> p) {
+    size_t most = 0;
+    auto maps = std::make_shared<std::vector<beatmap>>();
+    for (const auto& f : p->files) {
+        most = std::max<size_t>(most, f->map.hit_objects.count);
+        maps->push_back(f->map);
+        maps->back().timing_points.count = std::min<uint64_t>(f->map.timing_points.count, 1);
+    }
+    auto out = std::make_shared<std::vector<quarn_object_timing>>(most);
+    return [p, maps, out] {
+        uint64_t n = 0;
+        for (size_t k = 0; k < maps->size(); ++k) {
+            parsed_file& f = *p->files[k];
+            n += static_cast<uint64_t>(quarn_object_timings(&(*maps)[k], out->data(), static_cast<uint32_t>(out->size()),
+                                                            f.work.data(), static_cast<uint32_t>(f.work.size() * 8)));
+        }
+        return n;
+    };
+}
+
 // The sliders of the corpus by the shape of their path, for the cost of each.
 enum class path_kind { lines, arc, catmull, bezier_short, bezier_long, count };
 constexpr const char* path_kind_name[] = {"lines (L)", "arcs (P)", "Catmull-Rom (C)",
@@ -559,6 +582,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     add("analysis: object timings", realistic, timing_pass(analysed), true);
+    add("analysis: object timings, one timing point", realistic, one_point_timing_pass(analysed), true);
     add("analysis: every slider's path", realistic, path_pass(analysed), true);
     add("analysis: statistics", realistic, statistics_pass(analysed), true);
     constexpr size_t path_kinds = static_cast<size_t>(path_kind::count);
@@ -622,6 +646,10 @@ int main(int argc, char** argv) {
                 path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
                 path_seconds * 1e9 / static_cast<double>(analysed->path_points),
                 static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
+    const double one_point_seconds =
+        median(find("analysis: object timings, one timing point", "realistic").seconds);
+    std::printf("| timing of every object, each map cut to one timing point | %.2f ms | %.1f ns per object |\n",
+                one_point_seconds * 1e3, one_point_seconds * 1e9 / static_cast<double>(analysed->objects));
     const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
     std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
                 statistics_seconds * 1e9 / static_cast<double>(analysed->objects));

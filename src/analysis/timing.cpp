@@ -106,8 +106,13 @@ quarn_timing_state state_from(const timing_point* points, int64_t first, int64_t
 }
 
 slider_factors slider_factors_of(const quarn_timing_state& state, const slider_rules& rules) {
+    // Both quotients by one two-lane division: each lane is rounded as its
+    // scalar division would be, at half the cost (every run of objects
+    // needs them).
+    typedef double lanes __attribute__((vector_size(16)));
     const double pixels_per_beat = rules.multiplier * 100.0 * state.velocity;
-    return {state.beat_length / pixels_per_beat, rules.tick_rate / pixels_per_beat};
+    const lanes quotients = lanes{state.beat_length, rules.tick_rate} / lanes{pixels_per_beat, pixels_per_beat};
+    return {quotients[0], quotients[1]};
 }
 
 timing_run run_of(double from, double until, const quarn_timing_state& state, const slider_rules& rules) {
