@@ -642,14 +642,14 @@ int main(int argc, char** argv) {
                 parse_seconds * 1e9 / static_cast<double>(analysed->objects));
     std::printf("| timing of every object | %.2f ms | %.1f ns per object |\n", timing_seconds * 1e3,
                 timing_seconds * 1e9 / static_cast<double>(analysed->objects));
-    std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
-                path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
-                path_seconds * 1e9 / static_cast<double>(analysed->path_points),
-                static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
     const double one_point_seconds =
         median(find("analysis: object timings, one timing point", "realistic").seconds);
     std::printf("| timing of every object, each map cut to one timing point | %.2f ms | %.1f ns per object |\n",
                 one_point_seconds * 1e3, one_point_seconds * 1e9 / static_cast<double>(analysed->objects));
+    std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
+                path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
+                path_seconds * 1e9 / static_cast<double>(analysed->path_points),
+                static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
     const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
     std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
                 statistics_seconds * 1e9 / static_cast<double>(analysed->objects));
