@@ -255,11 +255,7 @@ slider_survey survey_sliders(const record_view& r) {
     return {usual, most};
 }
 
-uint64_t object_timings_work_bytes(const record_view& r) {
-    // The index (only objects out of time order use it) and what unusual
-    // sliders need.
-    return timing_index::bytes(r.timing_count) + object_scratch_bytes(r);
-}
+uint64_t object_timings_work_bytes(const record_view& r) { return object_timings_work_bytes(r, survey_sliders(r)); }
 
 }  // namespace quarn::analysis
 
@@ -320,7 +316,7 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
     const uint32_t n = r.object_count < capacity ? r.object_count : capacity;
     if (n == 0) return static_cast<int32_t>(r.object_count);  // a sizing call needs no work storage
     const slider_survey survey = survey_sliders(r);
-    const uint64_t need = timing_index::bytes(r.timing_count) + survey.scratch_bytes;  // object_timings_work_bytes
+    const uint64_t need = object_timings_work_bytes(r, survey);
     if (need > max_result) return QUARN_ANALYSIS_ERROR_TOO_LARGE;
     if (const int32_t status = check_work(work, work_bytes, need); status != ok) return status;
 
@@ -412,24 +408,8 @@ extern "C" int32_t quarn_object_timings(const beatmap* map, quarn_object_timing*
         for (uint32_t k = 0; k < listed_count; ++k) {
             const uint32_t i = static_cast<uint32_t>(listed[k]);
             const hit_object& o = r.objects[i];
-            quarn_object_timing& t = out[i];
-            // No circle is listed: the kinds as kind_of tells them apart.
-            if (o.type & QUARN_HIT_SLIDER) {
-                if (static_cast<uint32_t>(o.slider_index) >= r.slider_count) {
-                    t.flags |= QUARN_TIMING_BAD_SLIDER;
-                    continue;
-                }
-                const slider& s = r.sliders[o.slider_index];
-                t.flags |= difficulty;
-                double length = s.length;
-                if (!all_usual && !usual_slider(r, s)) [[unlikely]]
-                    length = unusual_slider_length(r, o, s, area.rest(), area.left(), t.flags);
-                const slider_factors& f = runs[listed[k] >> 32];
-                time_slider(t.end_time, length, s.repeat_count, f.ms_per_pixel, f.ticks_per_pixel, t);
-            } else if (o.type & (QUARN_HIT_SPINNER | QUARN_HIT_HOLD)) {
-                const double end_time = finite_time(o.end_time);
-                if (end_time > t.end_time) t.end_time = end_time;
-            }
+            time_kind(r, o, kind_of(o.type), runs[listed[k] >> 32], difficulty, all_usual, area.rest(), area.left(),
+                      out[i]);
         }
     }
     return static_cast<int32_t>(r.object_count);

@@ -224,8 +224,43 @@ inline void time_slider(double time, double length, int32_t repeat_count, double
     out.tick_count = ticks_of(length * ticks_per_pixel);
 }
 
+// What an object's kind adds to its timing once `out` holds it as a circle
+// (the state, end_time its finite time, the rest zero): a slider's fields
+// from the factors of its run, a spinner's or hold's end. `difficulty`:
+// QUARN_TIMING_DIFFICULTY_REPLACED when the slider rules were replaced, else
+// 0; `all_usual`: every slider record is known to be usual (survey_sliders).
+// `work` serves the path of a slider without a declared length.
+inline void time_kind(const record_view& r, const hit_object& object, object_kind kind,
+                      const slider_factors& factors, uint32_t difficulty, bool all_usual, void* work,
+                      uint64_t work_bytes, quarn_object_timing& out) {
+    switch (kind) {
+        case object_kind::slider: {
+            if (static_cast<uint32_t>(object.slider_index) >= r.slider_count) {  // negative ones too
+                out.flags |= QUARN_TIMING_BAD_SLIDER;
+                return;
+            }
+            const slider& s = r.sliders[object.slider_index];
+            out.flags |= difficulty;
+            double length = s.length;
+            if (!all_usual && !usual_slider(r, s)) [[unlikely]]
+                length = unusual_slider_length(r, object, s, work, work_bytes, out.flags);
+            time_slider(out.end_time, length, s.repeat_count, factors.ms_per_pixel, factors.ticks_per_pixel, out);
+            return;
+        }
+        case object_kind::spinner:
+        case object_kind::hold: {
+            const double end = finite_time(object.end_time);
+            if (end > out.end_time) out.end_time = end;
+            return;
+        }
+        case object_kind::circle:
+        case object_kind::none:
+            return;
+    }
+}
+
 // The timing of one object at `time` (its finite time), given the run it
-// falls into; `work` serves the path of a slider without a declared length.
+// falls into.
 inline void time_object(const record_view& r, const hit_object& object, double time, const timing_run& run,
                         const slider_rules& rules, void* work, uint64_t work_bytes, quarn_object_timing& out) {
     static_assert(offsetof(quarn_object_timing, flags) == offsetof(quarn_timing_state, flags));
@@ -235,29 +270,9 @@ inline void time_object(const record_view& r, const hit_object& object, double t
     out.slide_length = 0;
     out.slides = 0;
     out.tick_count = 0;
-    switch (kind_of(object.type)) {
-        case object_kind::slider: {
-            if (object.slider_index < 0 || static_cast<uint32_t>(object.slider_index) >= r.slider_count) {
-                out.flags |= QUARN_TIMING_BAD_SLIDER;
-                return;
-            }
-            const slider& s = r.sliders[object.slider_index];
-            double length = s.length;
-            if (!usual_slider(r, s)) length = unusual_slider_length(r, object, s, work, work_bytes, out.flags);
-            if (rules.replaced) out.flags |= QUARN_TIMING_DIFFICULTY_REPLACED;
-            time_slider(time, length, s.repeat_count, run.ms_per_pixel, run.ticks_per_pixel, out);
-            return;
-        }
-        case object_kind::spinner:
-        case object_kind::hold: {
-            const double end = finite_time(object.end_time);
-            if (end > time) out.end_time = end;
-            return;
-        }
-        case object_kind::circle:
-        case object_kind::none:
-            return;
-    }
+    const uint32_t difficulty = rules.replaced ? QUARN_TIMING_DIFFICULTY_REPLACED : 0u;
+    time_kind(r, object, kind_of(object.type), {run.ms_per_pixel, run.ticks_per_pixel}, difficulty, false, work,
+              work_bytes, out);
 }
 
 // What a look at every slider record tells: whether all of them are usual
@@ -270,7 +285,11 @@ struct slider_survey {
 slider_survey survey_sliders(const record_view& r);
 inline uint64_t object_scratch_bytes(const record_view& r) { return survey_sliders(r).scratch_bytes; }
 
-// Work bytes of quarn_object_timings.
+// Work bytes of quarn_object_timings: the index (only objects out of time
+// order use it) and what unusual sliders need.
+inline uint64_t object_timings_work_bytes(const record_view& r, const slider_survey& survey) {
+    return timing_index::bytes(r.timing_count) + survey.scratch_bytes;
+}
 uint64_t object_timings_work_bytes(const record_view& r);
 
 }  // namespace quarn::analysis
