@@ -12,7 +12,10 @@
 //                     timing starts: the timing of every object
 //                     (quarn_object_timings), every slider's path at the
 //                     default tolerance (quarn_slider_path, one call per
-//                     slider into storage with room to spare), the statistics
+//                     slider into storage with room to spare), the statistics;
+//                     and the timing of every object as a host meets it, each
+//                     file parsed and its objects timed at once (only the
+//                     timing calls timed)
 //
 // Each measurement runs its contender over a whole corpus, pass after pass
 // until a minimum time has gone by; repetitions are interleaved across the
@@ -191,6 +194,9 @@ struct measurement {
     pass_fn pass;
     bool library = false;
     std::vector<double> seconds;  // per pass, one per repetition
+    // Set for a pass that times only a part of its work itself: it returns
+    // the seconds of that part.
+    std::function<double()> timed_part = nullptr;
 };
 
 volatile uint64_t sink;
@@ -291,9 +297,41 @@ pass_fn timing_pass(std::shared_ptr<parsed_corpus> p) {
     };
 }
 
+// The timing of every object as a host meets it: each file parsed (into one
+// set of arrays reused for all, as the parse rows do, untimed) and its
+// objects timed at once, while the record is still in cache. Only the timing
+// calls are timed. The pass above reads 64 records parsed long before, most
+// of them from memory.
+std::function<double()> timing_after_parse_pass(const engine& e, const prepared_corpus& c,
+                                                std::shared_ptr<parsed_corpus> p) {
+    size_t most_objects = 0, most_work = 0;
+    for (const auto& f : p->files) {
+        most_objects = std::max<size_t>(most_objects, f->map.hit_objects.count);
+        most_work = std::max(most_work, f->work.size());
+    }
+    auto arrays = std::make_shared<output_arrays>(c);
+    auto out = std::make_shared<std::vector<quarn_object_timing>>(most_objects);
+    auto work = std::make_shared<std::vector<uint64_t>>(most_work);
+    return [&e, &c, arrays, out, work] {
+        using clock = std::chrono::steady_clock;
+        clock::duration spent{};
+        uint64_t n = 0;
+        for (const auto& f : c.files) {
+            beatmap map = arrays->fresh_map();
+            e.parse(f.data(), f.size, &map, all_sections);
+            const auto start = clock::now();
+            n += static_cast<uint64_t>(quarn_object_timings(&map, out->data(), static_cast<uint32_t>(out->size()),
+                                                            work->data(), static_cast<uint32_t>(work->size() * 8)));
+            spent += clock::now() - start;
+        }
+        sink = n;
+        return std::chrono::duration<double>(spent).count();
+    };
+}
+
 // The same with each map cut to its first timing point: every object falls
 // into one run of timing, which shows the cost per object apart from the
-// changes of timing (the realistic corpus changes it every few objects).
+// changes of timing (the realistic corpus changes it about every 12 objects).
 pass_fn one_point_timing_pass(std::shared_ptr<parsed_corpus> p) {
     size_t most = 0;
     auto maps = std::make_shared<std::vector<beatmap>>();
@@ -390,15 +428,16 @@ void measure(measurement& m, double min_seconds) {
     if (m.library) count_allocations(true);
     const auto start = clock::now();
     uint64_t passes = 0, keep = 0;
-    double elapsed = 0;
+    double elapsed = 0, timed = 0;
     do {
-        keep += m.pass();
+        if (m.timed_part) timed += m.timed_part();
+        else keep += m.pass();
         ++passes;
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
     } while (elapsed < min_seconds);
     if (m.library) count_allocations(false);
     sink = keep;
-    m.seconds.push_back(elapsed / static_cast<double>(passes));
+    m.seconds.push_back((m.timed_part ? timed : elapsed) / static_cast<double>(passes));
 }
 
 double median(std::vector<double> v) {
@@ -583,6 +622,12 @@ int main(int argc, char** argv) {
     }
     add("analysis: object timings", realistic, timing_pass(analysed), true);
     add("analysis: object timings, one timing point", realistic, one_point_timing_pass(analysed), true);
+    {
+        auto part = timing_after_parse_pass(vec, realistic, analysed);
+        add("analysis: object timings, right after each parse", realistic, [part] { return uint64_t{part() > 0}; },
+            true);
+        ms.back().timed_part = part;
+    }
     add("analysis: every slider's path", realistic, path_pass(analysed), true);
     add("analysis: statistics", realistic, statistics_pass(analysed), true);
     constexpr size_t path_kinds = static_cast<size_t>(path_kind::count);
@@ -635,6 +680,9 @@ int main(int argc, char** argv) {
     const double timing_seconds = median(find("analysis: object timings", "realistic").seconds);
     const double path_seconds = median(find("analysis: every slider's path", "realistic").seconds);
     const double timing_vs_parse = timing_seconds / parse_seconds;
+    const double after_parse_seconds =
+        median(find("analysis: object timings, right after each parse", "realistic").seconds);
+    const double after_parse_vs_parse = after_parse_seconds / parse_seconds;
     const double paths_vs_parse = path_seconds / parse_seconds;
 
     std::printf("\n| companion library (realistic corpus) | per pass | per unit |\n|---|---:|---:|\n");
@@ -646,6 +694,8 @@ int main(int argc, char** argv) {
         median(find("analysis: object timings, one timing point", "realistic").seconds);
     std::printf("| timing of every object, each map cut to one timing point | %.2f ms | %.1f ns per object |\n",
                 one_point_seconds * 1e3, one_point_seconds * 1e9 / static_cast<double>(analysed->objects));
+    std::printf("| timing of every object, each map right after its parse | %.2f ms | %.1f ns per object |\n",
+                after_parse_seconds * 1e3, after_parse_seconds * 1e9 / static_cast<double>(analysed->objects));
     std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
                 path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
                 path_seconds * 1e9 / static_cast<double>(analysed->path_points),
@@ -686,6 +736,8 @@ int main(int argc, char** argv) {
     }
     std::printf("| object timings / full parse (realistic) | %.3fx | < 0.1x | %s |\n", timing_vs_parse,
                 verdict(timing_vs_parse < 0.1));
+    std::printf("| object timings right after each parse / full parse (realistic) | %.3fx | < 0.1x | %s |\n",
+                after_parse_vs_parse, verdict(after_parse_vs_parse < 0.1));
     std::printf("| every slider's path / full parse (realistic) | %.2fx | < 2x | %s |\n", paths_vs_parse,
                 verdict(paths_vs_parse < 2));
     std::printf("| heap allocations during library calls%s | %llu | 0 | %s |\n",
