@@ -284,15 +284,24 @@ parsed_corpus parse_for_analysis(const engine& e, const prepared_corpus& c) {
 
 constexpr uint32_t path_capacity = 1u << 16;
 
-pass_fn timing_pass(std::shared_ptr<parsed_corpus> p) {
+// Room for the timings of the corpus's largest map.
+std::shared_ptr<std::vector<quarn_object_timing>> timing_output(const parsed_corpus& p) {
     size_t most = 0;
-    for (const auto& f : p->files) most = std::max<size_t>(most, f->map.hit_objects.count);
-    auto out = std::make_shared<std::vector<quarn_object_timing>>(most);
+    for (const auto& f : p.files) most = std::max<size_t>(most, f->map.hit_objects.count);
+    return std::make_shared<std::vector<quarn_object_timing>>(most);
+}
+
+// One call of quarn_object_timings with all of `out` and `work`.
+uint64_t time_objects(const beatmap& map, std::vector<quarn_object_timing>& out, std::vector<uint64_t>& work) {
+    return static_cast<uint64_t>(quarn_object_timings(&map, out.data(), static_cast<uint32_t>(out.size()), work.data(),
+                                                      static_cast<uint32_t>(work.size() * 8)));
+}
+
+pass_fn timing_pass(std::shared_ptr<parsed_corpus> p) {
+    auto out = timing_output(*p);
     return [p, out] {
         uint64_t n = 0;
-        for (const auto& f : p->files)
-            n += static_cast<uint64_t>(quarn_object_timings(&f->map, out->data(), static_cast<uint32_t>(out->size()),
-                                                            f->work.data(), static_cast<uint32_t>(f->work.size() * 8)));
+        for (const auto& f : p->files) n += time_objects(f->map, *out, f->work);
         return n;
     };
 }
@@ -304,13 +313,10 @@ pass_fn timing_pass(std::shared_ptr<parsed_corpus> p) {
 // of them from memory.
 std::function<double()> timing_after_parse_pass(const engine& e, const prepared_corpus& c,
                                                 std::shared_ptr<parsed_corpus> p) {
-    size_t most_objects = 0, most_work = 0;
-    for (const auto& f : p->files) {
-        most_objects = std::max<size_t>(most_objects, f->map.hit_objects.count);
-        most_work = std::max(most_work, f->work.size());
-    }
+    size_t most_work = 0;
+    for (const auto& f : p->files) most_work = std::max(most_work, f->work.size());
     auto arrays = std::make_shared<output_arrays>(c);
-    auto out = std::make_shared<std::vector<quarn_object_timing>>(most_objects);
+    auto out = timing_output(*p);
     auto work = std::make_shared<std::vector<uint64_t>>(most_work);
     return [&e, &c, arrays, out, work] {
         using clock = std::chrono::steady_clock;
@@ -320,8 +326,7 @@ std::function<double()> timing_after_parse_pass(const engine& e, const prepared_
             beatmap map = arrays->fresh_map();
             e.parse(f.data(), f.size, &map, all_sections);
             const auto start = clock::now();
-            n += static_cast<uint64_t>(quarn_object_timings(&map, out->data(), static_cast<uint32_t>(out->size()),
-                                                            work->data(), static_cast<uint32_t>(work->size() * 8)));
+            n += time_objects(map, *out, *work);
             spent += clock::now() - start;
         }
         sink = n;
@@ -333,21 +338,15 @@ std::function<double()> timing_after_parse_pass(const engine& e, const prepared_
 // into one run of timing, which shows the cost per object apart from the
 // changes of timing (the realistic corpus changes it about every 12 objects).
 pass_fn one_point_timing_pass(std::shared_ptr<parsed_corpus> p) {
-    size_t most = 0;
     auto maps = std::make_shared<std::vector<beatmap>>();
     for (const auto& f : p->files) {
-        most = std::max<size_t>(most, f->map.hit_objects.count);
         maps->push_back(f->map);
         maps->back().timing_points.count = std::min<uint64_t>(f->map.timing_points.count, 1);
     }
-    auto out = std::make_shared<std::vector<quarn_object_timing>>(most);
+    auto out = timing_output(*p);
     return [p, maps, out] {
         uint64_t n = 0;
-        for (size_t k = 0; k < maps->size(); ++k) {
-            parsed_file& f = *p->files[k];
-            n += static_cast<uint64_t>(quarn_object_timings(&(*maps)[k], out->data(), static_cast<uint32_t>(out->size()),
-                                                            f.work.data(), static_cast<uint32_t>(f.work.size() * 8)));
-        }
+        for (size_t k = 0; k < maps->size(); ++k) n += time_objects((*maps)[k], *out, p->files[k]->work);
         return n;
     };
 }
