@@ -16,6 +16,13 @@
 //                     and the timing of every object as a host meets it, each
 //                     file parsed and its objects timed at once (only the
 //                     timing calls timed)
+//   storyboard        the companion library's storyboard reader over the
+//                     storyboard corpus (storage sized beforehand, as a host
+//                     that keeps its buffers reads; and with the sizing call
+//                     before each read), a plain reader of the same lines
+//                     (bench/plain_storyboard.h), and a frame: the state of
+//                     every object active at one time of each file, from an
+//                     index built beforehand
 //
 // Each measurement runs its contender over a whole corpus, pass after pass
 // until a minimum time has gone by; repetitions are interleaved across the
@@ -52,7 +59,9 @@
 #include "bench/engine_loader.h"
 #include "bench/newline_count.h"
 #include "bench/plain_parser.h"
+#include "bench/plain_storyboard.h"
 #include "quarn_analysis.h"
+#include "quarn_storyboard.h"
 #include "quarn_engine.h"
 
 namespace {
@@ -422,6 +431,193 @@ pass_fn statistics_pass(std::shared_ptr<parsed_corpus> p) {
     };
 }
 
+// ---- storyboards ------------------------------------------------------------------
+
+// Storage for the storyboard of any file of a corpus (the largest counts, from
+// a sizing read of each), and per file its read result, index and the time of
+// its frame: the middle of its objects' lifetimes.
+struct storyboard_storage {
+    std::vector<quarn_sb_object> objects;
+    std::vector<quarn_sb_command> commands;
+    std::vector<quarn_sb_loop> loops;
+    std::vector<quarn_sb_trigger> triggers;
+    std::vector<quarn_sb_variable> variables;
+    std::vector<quarn_sb_diagnostic> diagnostics;
+    std::vector<uint8_t> text;
+    std::vector<uint64_t> work;
+
+    quarn_storyboard empty() {
+        quarn_storyboard sb{};
+        sb.objects = objects.data();
+        sb.object_capacity = objects.size();
+        sb.commands = commands.data();
+        sb.command_capacity = commands.size();
+        sb.loops = loops.data();
+        sb.loop_capacity = loops.size();
+        sb.triggers = triggers.data();
+        sb.trigger_capacity = triggers.size();
+        sb.variables = variables.data();
+        sb.variable_capacity = variables.size();
+        sb.diagnostics = diagnostics.data();
+        sb.diagnostic_capacity = diagnostics.size();
+        sb.text = text.data();
+        sb.text_capacity = text.size();
+        sb.format_version = 14;
+        return sb;
+    }
+    int32_t read(const padded_file& f, quarn_storyboard& sb) {
+        return quarn_storyboard_read(f.data(), f.size, work.empty() ? nullptr : work.data(), work.size() * 8, &sb);
+    }
+};
+
+struct read_file_storyboard {
+    storyboard_storage storage;
+    quarn_storyboard sb{};
+    std::vector<uint64_t> index;
+    double frame_time = 0;
+};
+
+struct storyboard_corpus_state {
+    storyboard_storage shared;  // for the read passes
+    std::vector<std::unique_ptr<read_file_storyboard>> files;
+    uint64_t objects = 0, commands = 0, lines = 0, frame_states = 0;
+};
+
+std::shared_ptr<storyboard_corpus_state> prepare_storyboards(const prepared_corpus& c) {
+    auto st = std::make_shared<storyboard_corpus_state>();
+    auto grow = [](auto& v, uint64_t n) { v.resize(std::max<size_t>(v.size(), n)); };
+    for (const auto& f : c.files) {
+        auto file = std::make_unique<read_file_storyboard>();
+        storyboard_storage& s = file->storage;
+        s.work.resize(quarn_storyboard_work_size(f.data(), f.size) / 8 + 1);
+        quarn_storyboard sizes = s.empty();
+        s.read(f, sizes);
+        s.objects.resize(sizes.object_count);
+        s.commands.resize(sizes.command_count);
+        s.loops.resize(sizes.loop_count);
+        s.triggers.resize(sizes.trigger_count);
+        s.variables.resize(sizes.variable_count);
+        s.diagnostics.resize(sizes.diagnostic_count);
+        s.text.resize(sizes.text_size);
+        file->sb = s.empty();
+        if (s.read(f, file->sb) != 0) {
+            std::fprintf(stderr, "error: a storyboard read with the sizes asked for did not complete\n");
+            std::exit(1);
+        }
+        const int64_t bytes = quarn_storyboard_index_size(&file->sb);
+        file->index.resize(static_cast<size_t>(std::max<int64_t>(bytes, 0)) / 8 + 1);
+        if (bytes < 0 || quarn_storyboard_index(&file->sb, file->index.data(), file->index.size() * 8) != 0) {
+            std::fprintf(stderr, "error: the storyboard index failed\n");
+            std::exit(1);
+        }
+        double first = 0, last = 0;
+        for (uint64_t i = 0; i < file->sb.object_count; ++i) {
+            const quarn_sb_object& o = s.objects[i];
+            if (o.flags & QUARN_SB_OBJECT_NO_LIFETIME) continue;
+            first = i == 0 ? o.start_time : std::min(first, o.start_time);
+            last = i == 0 ? o.end_time : std::max(last, o.end_time);
+        }
+        file->frame_time = (first + last) / 2;
+        st->objects += file->sb.object_count;
+        st->commands += file->sb.command_count;
+        st->lines += count_newlines(f.data(), f.size);
+        grow(st->shared.objects, sizes.object_count);
+        grow(st->shared.commands, sizes.command_count);
+        grow(st->shared.loops, sizes.loop_count);
+        grow(st->shared.triggers, sizes.trigger_count);
+        grow(st->shared.variables, sizes.variable_count);
+        grow(st->shared.diagnostics, sizes.diagnostic_count);
+        grow(st->shared.text, sizes.text_size);
+        grow(st->shared.work, s.work.size());
+        st->files.push_back(std::move(file));
+    }
+    return st;
+}
+
+// Reading every file into storage that has room for it.
+pass_fn storyboard_read_pass(const prepared_corpus& c, std::shared_ptr<storyboard_corpus_state> st) {
+    return [&c, st] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) {
+            quarn_storyboard sb = st->shared.empty();
+            n += static_cast<uint64_t>(st->shared.read(f, sb)) + sb.command_count;
+        }
+        return n;
+    };
+}
+
+// The same with a sizing call (capacities 0) before each read.
+pass_fn storyboard_sized_read_pass(const prepared_corpus& c, std::shared_ptr<storyboard_corpus_state> st) {
+    return [&c, st] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) {
+            quarn_storyboard sizes{};
+            sizes.format_version = 14;
+            st->shared.read(f, sizes);
+            quarn_storyboard sb = st->shared.empty();
+            n += static_cast<uint64_t>(st->shared.read(f, sb)) + sizes.command_count;
+        }
+        return n;
+    };
+}
+
+pass_fn plain_storyboard_pass(const prepared_corpus& c) {
+    return [&c] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) n += plain_storyboard::read(f.text()).commands.size();
+        return n;
+    };
+}
+
+// Building every file's index.
+pass_fn storyboard_index_pass(std::shared_ptr<storyboard_corpus_state> st) {
+    return [st] {
+        uint64_t n = 0;
+        for (const auto& f : st->files)
+            n += static_cast<uint64_t>(quarn_storyboard_index(&f->sb, f->index.data(), f->index.size() * 8) == 0);
+        return n;
+    };
+}
+
+// One frame of each file: every object active at its frame time.
+pass_fn storyboard_frame_pass(std::shared_ptr<storyboard_corpus_state> st) {
+    size_t most = 1;
+    for (const auto& f : st->files) most = std::max<size_t>(most, f->sb.object_count);
+    auto states = std::make_shared<std::vector<quarn_sb_state>>(most);
+    return [st, states] {
+        uint64_t n = 0;
+        for (const auto& f : st->files) {
+            const quarn_storyboard* boards[] = {&f->sb};
+            const void* indexes[] = {f->index.data()};
+            n += static_cast<uint64_t>(
+                quarn_storyboard_frame(boards, indexes, 1, f->frame_time, states->data(), states->size()));
+        }
+        return n;
+    };
+}
+
+// The library's reader and the plain one must agree on what the storyboard
+// corpus holds, and the library must report nothing it could not read but the
+// depth-2 commands without a loop that the generator writes.
+bool storyboard_check(const prepared_corpus& c, const storyboard_corpus_state& st) {
+    bool ok = true;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        const plain_storyboard::storyboard p = plain_storyboard::read(c.files[i].text());
+        const quarn_storyboard& sb = st.files[i]->sb;
+        uint64_t unread = 0;
+        for (uint64_t k = 0; k < sb.diagnostic_count; ++k)
+            unread += st.files[i]->storage.diagnostics[k].dropped;
+        if (p.objects.size() != sb.object_count || p.commands.size() != sb.command_count || p.invalid_lines != 0 ||
+            unread != 0) {
+            std::fprintf(stderr, "error: storyboard file %zu: plain reader %zu objects %zu commands, library %llu, %llu\n",
+                         i, p.objects.size(), p.commands.size(), static_cast<unsigned long long>(sb.object_count),
+                         static_cast<unsigned long long>(sb.command_count));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 void measure(measurement& m, double min_seconds) {
     using clock = std::chrono::steady_clock;
     if (m.library) count_allocations(true);
@@ -629,6 +825,18 @@ int main(int argc, char** argv) {
     }
     add("analysis: every slider's path", realistic, path_pass(analysed), true);
     add("analysis: statistics", realistic, statistics_pass(analysed), true);
+    // The storyboard reader and evaluator on the storyboard corpus.
+    std::shared_ptr<storyboard_corpus_state> storyboards;
+    if (all) {
+        storyboards = prepare_storyboards(storyboard);
+        if (!storyboard_check(storyboard, *storyboards)) return 1;
+        add("storyboard: read", storyboard, storyboard_read_pass(storyboard, storyboards), true);
+        add("storyboard: sizing call and read", storyboard, storyboard_sized_read_pass(storyboard, storyboards), true);
+        add("storyboard: plain reader", storyboard, plain_storyboard_pass(storyboard), false);
+        add("storyboard: index", storyboard, storyboard_index_pass(storyboards), true);
+        add("storyboard: one frame per file", storyboard, storyboard_frame_pass(storyboards), true);
+        storyboards->frame_states = storyboard_frame_pass(storyboards)();
+    }
     constexpr size_t path_kinds = static_cast<size_t>(path_kind::count);
     uint64_t kind_sliders[path_kinds], kind_points[path_kinds];
     for (size_t k = 0; k < path_kinds; ++k) {
@@ -714,6 +922,29 @@ int main(int argc, char** argv) {
                     seconds * 1e9 / static_cast<double>(kind_points[k]), 100 * seconds / path_seconds);
     }
 
+    if (all) {
+        const double read_seconds = median(find("storyboard: read", "storyboard").seconds);
+        const double sized_seconds = median(find("storyboard: sizing call and read", "storyboard").seconds);
+        const double index_seconds = median(find("storyboard: index", "storyboard").seconds);
+        const double frame_seconds = median(find("storyboard: one frame per file", "storyboard").seconds);
+        const double files = static_cast<double>(storyboard.files.size());
+        std::printf("\n| storyboard (storyboard corpus: %llu objects, %llu commands, %llu lines) | per file | per unit |\n"
+                    "|---|---:|---:|\n",
+                    static_cast<unsigned long long>(storyboards->objects),
+                    static_cast<unsigned long long>(storyboards->commands),
+                    static_cast<unsigned long long>(storyboards->lines));
+        std::printf("| read | %.2f ms | %.1f ns per line |\n", read_seconds * 1e3 / files,
+                    read_seconds * 1e9 / static_cast<double>(storyboards->lines));
+        std::printf("| sizing call and read | %.2f ms | %.1f ns per line |\n", sized_seconds * 1e3 / files,
+                    sized_seconds * 1e9 / static_cast<double>(storyboards->lines));
+        std::printf("| index | %.2f ms | %.1f ns per command |\n", index_seconds * 1e3 / files,
+                    index_seconds * 1e9 / static_cast<double>(storyboards->commands));
+        std::printf("| one frame | %.1f us | %.0f ns per active object (%.0f active per frame) |\n",
+                    frame_seconds * 1e6 / files,
+                    frame_seconds * 1e9 / std::max(1.0, static_cast<double>(storyboards->frame_states)),
+                    static_cast<double>(storyboards->frame_states) / files);
+    }
+
     std::printf("\n| target | measured | goal | |\n|---|---:|---:|---|\n");
     if (all) {
         const double full_vs_plain =
@@ -732,6 +963,17 @@ int main(int argc, char** argv) {
                     verdict(skip_vs_floor >= 0.25));
         std::printf("| vector / scalar backend (hit-objects) | %.2fx | >= 2x | %s |\n", vector_vs_scalar,
                     verdict(vector_vs_scalar >= 2));
+        const double storyboard_mbps = med_mbps("storyboard: read", "storyboard");
+        const double parse_mbps = med_mbps(vname + " all sections", "realistic");
+        const double storyboard_vs_plain = storyboard_mbps / med_mbps("storyboard: plain reader", "storyboard");
+        const double frame_vs_read = median(find("storyboard: one frame per file", "storyboard").seconds) /
+                                     median(find("storyboard: read", "storyboard").seconds);
+        std::printf("| storyboard read (storyboard) / full parse (realistic), MB/s | %.0f / %.0f = %.2fx | >= 1x | %s |\n",
+                    storyboard_mbps, parse_mbps, storyboard_mbps / parse_mbps, verdict(storyboard_mbps >= parse_mbps));
+        std::printf("| storyboard read / plain storyboard reader (storyboard) | %.2fx | >= 3x | %s |\n",
+                    storyboard_vs_plain, verdict(storyboard_vs_plain >= 3));
+        std::printf("| one frame of every object / one read of the file (storyboard) | %.4fx | < 1x | %s |\n",
+                    frame_vs_read, verdict(frame_vs_read < 1));
     }
     std::printf("| object timings / full parse (realistic) | %.3fx | < 0.1x | %s |\n", timing_vs_parse,
                 verdict(timing_vs_parse < 0.1));

@@ -23,7 +23,9 @@ namespace quarn::fuzz {
 // A storyboard read from its own padded copy of the input, with the storage
 // the read asked for.
 struct read_storyboard {
-    std::vector<uint8_t> input;
+    std::vector<uint8_t> input;  // the padded copy read (unless read_shared was given the bytes)
+    const uint8_t* data = nullptr;
+    size_t size = 0;
     std::vector<uint64_t> work;
     std::vector<quarn_sb_object> objects;
     std::vector<quarn_sb_command> commands;
@@ -48,11 +50,12 @@ struct read_storyboard {
     }
 };
 
-// Reads `text` (a beatmap or storyboard file) the way a host does.
-inline void read_into(read_storyboard& r, std::string_view text, int32_t default_version = 14) {
-    r.input.assign(text.begin(), text.end());
-    r.input.resize(text.size() + QUARN_PADDING, 0);
-    const uint8_t* data = r.input.data();
+// Reads the `size` bytes at `data` (followed by QUARN_PADDING readable bytes)
+// the way a host does, without copying them.
+inline void read_shared(read_storyboard& r, const uint8_t* data, size_t size, int32_t default_version = 14) {
+    r.data = data;
+    r.size = size;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     const uint64_t work_bytes = quarn_storyboard_work_size(data, text.size());
     r.work.assign((work_bytes + 7) / 8, 0);
     void* work = r.work.empty() ? nullptr : r.work.data();
@@ -113,6 +116,13 @@ inline void read_into(read_storyboard& r, std::string_view text, int32_t default
     }
     r.index.assign(static_cast<size_t>(index_bytes + 7) / 8, 0);
     r.index_status = quarn_storyboard_index(&sb, r.index.data(), static_cast<uint64_t>(index_bytes));
+}
+
+// Reads a padded copy of `text` (a beatmap or storyboard file).
+inline void read_into(read_storyboard& r, std::string_view text, int32_t default_version = 14) {
+    r.input.assign(text.begin(), text.end());
+    r.input.resize(text.size() + QUARN_PADDING, 0);
+    read_shared(r, r.input.data(), text.size(), default_version);
 }
 
 inline read_storyboard read_text(std::string_view text, int32_t default_version = 14) {
@@ -189,8 +199,8 @@ inline bool finite(double v) { return v - v == 0; }
 // A text_ref must point into the input or the text storage.
 inline bool text_inside(const read_storyboard& r, text_ref t) {
     if (t.length == 0) return true;
-    const uint8_t* in = r.input.data();
-    const uint64_t in_size = r.input.size() - QUARN_PADDING;
+    const uint8_t* in = r.data;
+    const uint64_t in_size = r.size;
     const bool in_input = t.data >= in && t.data <= in + in_size && t.length <= in_size - (t.data - in);
     const bool in_text = !r.text.empty() && t.data >= r.text.data() && t.data <= r.text.data() + r.text.size() &&
                          t.length <= r.text.size() - static_cast<uint64_t>(t.data - r.text.data());
@@ -233,7 +243,7 @@ inline std::string storyboard_text(const read_storyboard& r, std::string& failur
         w.u("section", d.section);
         w.end();
         if (quarn_storyboard_diagnostic_name(d.code) == nullptr) fail("a diagnostic with an unknown code");
-        if (d.line == 0 || d.offset >= r.input.size() - QUARN_PADDING || d.count == 0)
+        if (d.line == 0 || d.offset >= r.size || d.count == 0)
             fail("a diagnostic outside the input");
     }
     for (const quarn_sb_variable& v : r.variables) {

@@ -1,6 +1,6 @@
 # Fails unless the library's dynamic symbol table defines exactly the expected
-# names: EXPECTED (a list), or every function that the HEADER files (a list)
-# declare with the API macro MACRO at the start of a line (each declaration's
+# names: EXPECTED (a list), or every function that the HEADER files (separated
+# by '|') declare with the API macro MACRO at the start of a line (each declaration's
 # name is the word before its '(').
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -17,7 +17,8 @@ list(SORT names)
 
 if(HEADER)
   set(EXPECTED "")
-  foreach(header IN LISTS HEADER)
+  string(REPLACE "|" ";" headers "${HEADER}")
+  foreach(header IN LISTS headers)
     file(READ ${header} text)
     string(REGEX MATCHALL "\n${MACRO} [^;(]*[ *]([A-Za-z_0-9]+)[ ]*\\(" declarations "${text}")
     if(NOT declarations)
