@@ -32,9 +32,10 @@
 // Every library call runs with allocation counting on.
 //
 // Usage:
-//   quarn_bench [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] [--analysis]
+//   quarn_bench [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] [--analysis | --storyboard]
 //       (--analysis: only the full parse of the realistic corpus and the
-//       companion library, with their tables and targets)
+//       companion library's analysis, with their tables and targets;
+//       --storyboard: only that parse and the storyboard rows)
 //   quarn_bench --callgrind full|plain|newline|timings|paths     one pass over
 //       the realistic corpus inside quarn_bench_measured(), for valgrind
 //       --tool=callgrind --toggle-collect=quarn_bench_measured; prints the
@@ -720,6 +721,7 @@ struct options {
     std::string callgrind;
     std::string write_large;
     bool analysis_only = false;
+    bool storyboard_only = false;
 };
 
 options parse_options(int argc, char** argv) {
@@ -734,9 +736,10 @@ options parse_options(int argc, char** argv) {
         else if (a == "--callgrind" && has_value) o.callgrind = argv[++i];
         else if (a == "--write-large" && has_value) o.write_large = argv[++i];
         else if (a == "--analysis") o.analysis_only = true;
+        else if (a == "--storyboard") o.storyboard_only = true;
         else {
             std::fprintf(stderr, "usage: %s [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] "
-                                 "[--callgrind full|plain|newline|timings|paths] [--write-large FILE] [--analysis]\n", argv[0]);
+                                 "[--callgrind full|plain|newline|timings|paths] [--write-large FILE] [--analysis] [--storyboard]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -775,10 +778,12 @@ int main(int argc, char** argv) {
     const uint64_t allocations_before = allocations_counted();
 
     std::fprintf(stderr, "generating corpora...\n");
-    const bool all = !opt.analysis_only;
+    const bool all = !opt.analysis_only && !opt.storyboard_only;
+    const bool analysis = !opt.storyboard_only;
+    const bool storyboard_rows = all || opt.storyboard_only;
     const prepared_corpus realistic = prepare(realistic_corpus());
     const prepared_corpus objects = prepare(all ? hit_object_corpus() : corpus{"hit-objects", {}});
-    const prepared_corpus storyboard = prepare(all ? storyboard_corpus() : corpus{"storyboard", {}});
+    const prepared_corpus storyboard = prepare(storyboard_rows ? storyboard_corpus() : corpus{"storyboard", {}});
     const prepared_corpus segmented = prepare(all ? segmented_corpus() : corpus{"v128-segments", {}});
     const prepared_corpus small = prepare({"file-50KB", {sized_beatmap(50 * 1024)}});
     const prepared_corpus huge = prepare({"file-64MB", {all ? sized_beatmap(64u << 20) : std::string()}});
@@ -808,26 +813,29 @@ int main(int argc, char** argv) {
             add(vname + " General+Metadata", *c, library_pass(vec, *c, general_and_metadata), true);
         add(vname + " all but Events", storyboard, library_pass(vec, storyboard, all_but_events), true);
     }
-    // The companion library on the realistic corpus, parsed by the vector build.
-    auto analysed = std::make_shared<parsed_corpus>(parse_for_analysis(vec, realistic));
-    analysed->path_points = path_pass(analysed)();
-    if (analysed->path_points == 0 || analysed->path_points > analysed->sliders * path_capacity) {
-        std::fprintf(stderr, "error: the paths of the realistic corpus did not fit\n");
-        return 1;
+    std::shared_ptr<parsed_corpus> analysed;
+    if (analysis) {
+        // The companion library on the realistic corpus, parsed by the vector build.
+        analysed = std::make_shared<parsed_corpus>(parse_for_analysis(vec, realistic));
+        analysed->path_points = path_pass(analysed)();
+        if (analysed->path_points == 0 || analysed->path_points > analysed->sliders * path_capacity) {
+            std::fprintf(stderr, "error: the paths of the realistic corpus did not fit\n");
+            return 1;
+        }
+        add("analysis: object timings", realistic, timing_pass(analysed), true);
+        add("analysis: object timings, one timing point", realistic, one_point_timing_pass(analysed), true);
+        {
+            auto part = timing_after_parse_pass(vec, realistic, analysed);
+            add("analysis: object timings, right after each parse", realistic, [part] { return uint64_t{part() > 0}; },
+                true);
+            ms.back().timed_part = part;
+        }
+        add("analysis: every slider's path", realistic, path_pass(analysed), true);
+        add("analysis: statistics", realistic, statistics_pass(analysed), true);
     }
-    add("analysis: object timings", realistic, timing_pass(analysed), true);
-    add("analysis: object timings, one timing point", realistic, one_point_timing_pass(analysed), true);
-    {
-        auto part = timing_after_parse_pass(vec, realistic, analysed);
-        add("analysis: object timings, right after each parse", realistic, [part] { return uint64_t{part() > 0}; },
-            true);
-        ms.back().timed_part = part;
-    }
-    add("analysis: every slider's path", realistic, path_pass(analysed), true);
-    add("analysis: statistics", realistic, statistics_pass(analysed), true);
     // The storyboard reader and evaluator on the storyboard corpus.
     std::shared_ptr<storyboard_corpus_state> storyboards;
-    if (all) {
+    if (storyboard_rows) {
         storyboards = prepare_storyboards(storyboard);
         if (!storyboard_check(storyboard, *storyboards)) return 1;
         add("storyboard: read", storyboard, storyboard_read_pass(storyboard, storyboards), true);
@@ -838,8 +846,8 @@ int main(int argc, char** argv) {
         storyboards->frame_states = storyboard_frame_pass(storyboards)();
     }
     constexpr size_t path_kinds = static_cast<size_t>(path_kind::count);
-    uint64_t kind_sliders[path_kinds], kind_points[path_kinds];
-    for (size_t k = 0; k < path_kinds; ++k) {
+    uint64_t kind_sliders[path_kinds] = {}, kind_points[path_kinds] = {};
+    for (size_t k = 0; analysis && k < path_kinds; ++k) {
         const auto list = sliders_of_kind(*analysed, static_cast<path_kind>(k));
         kind_sliders[k] = list->size();
         kind_points[k] = path_pass(analysed, list)();
@@ -883,46 +891,49 @@ int main(int argc, char** argv) {
     }
 
 
-    const double parse_seconds = median(find(vname + " all sections", "realistic").seconds);
-    const double timing_seconds = median(find("analysis: object timings", "realistic").seconds);
-    const double path_seconds = median(find("analysis: every slider's path", "realistic").seconds);
-    const double timing_vs_parse = timing_seconds / parse_seconds;
-    const double after_parse_seconds =
-        median(find("analysis: object timings, right after each parse", "realistic").seconds);
-    const double after_parse_vs_parse = after_parse_seconds / parse_seconds;
-    const double paths_vs_parse = path_seconds / parse_seconds;
+    double timing_vs_parse = 0, after_parse_vs_parse = 0, paths_vs_parse = 0;
+    if (analysis) {
+        const double parse_seconds = median(find(vname + " all sections", "realistic").seconds);
+        const double timing_seconds = median(find("analysis: object timings", "realistic").seconds);
+        const double path_seconds = median(find("analysis: every slider's path", "realistic").seconds);
+        timing_vs_parse = timing_seconds / parse_seconds;
+        const double after_parse_seconds =
+            median(find("analysis: object timings, right after each parse", "realistic").seconds);
+        after_parse_vs_parse = after_parse_seconds / parse_seconds;
+        paths_vs_parse = path_seconds / parse_seconds;
 
-    std::printf("\n| companion library (realistic corpus) | per pass | per unit |\n|---|---:|---:|\n");
-    std::printf("| parse, all sections | %.2f ms | %.1f ns per object |\n", parse_seconds * 1e3,
-                parse_seconds * 1e9 / static_cast<double>(analysed->objects));
-    std::printf("| timing of every object | %.2f ms | %.1f ns per object |\n", timing_seconds * 1e3,
-                timing_seconds * 1e9 / static_cast<double>(analysed->objects));
-    const double one_point_seconds =
-        median(find("analysis: object timings, one timing point", "realistic").seconds);
-    std::printf("| timing of every object, each map cut to one timing point | %.2f ms | %.1f ns per object |\n",
-                one_point_seconds * 1e3, one_point_seconds * 1e9 / static_cast<double>(analysed->objects));
-    std::printf("| timing of every object, each map right after its parse | %.2f ms | %.1f ns per object |\n",
-                after_parse_seconds * 1e3, after_parse_seconds * 1e9 / static_cast<double>(analysed->objects));
-    std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
-                path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
-                path_seconds * 1e9 / static_cast<double>(analysed->path_points),
-                static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
-    const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
-    std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
-                statistics_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("\n| companion library (realistic corpus) | per pass | per unit |\n|---|---:|---:|\n");
+        std::printf("| parse, all sections | %.2f ms | %.1f ns per object |\n", parse_seconds * 1e3,
+                    parse_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("| timing of every object | %.2f ms | %.1f ns per object |\n", timing_seconds * 1e3,
+                    timing_seconds * 1e9 / static_cast<double>(analysed->objects));
+        const double one_point_seconds =
+            median(find("analysis: object timings, one timing point", "realistic").seconds);
+        std::printf("| timing of every object, each map cut to one timing point | %.2f ms | %.1f ns per object |\n",
+                    one_point_seconds * 1e3, one_point_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("| timing of every object, each map right after its parse | %.2f ms | %.1f ns per object |\n",
+                    after_parse_seconds * 1e3, after_parse_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
+                    path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
+                    path_seconds * 1e9 / static_cast<double>(analysed->path_points),
+                    static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
+        const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
+        std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
+                    statistics_seconds * 1e9 / static_cast<double>(analysed->objects));
 
-    std::printf("\n| paths by shape (realistic corpus) | sliders | points per slider | per slider | per point | "
-                "share of the time |\n|---|---:|---:|---:|---:|---:|\n");
-    for (size_t k = 0; k < path_kinds; ++k) {
-        const double seconds =
-            median(find(std::string("analysis: paths, ") + path_kind_name[k], "realistic").seconds);
-        const double sliders = static_cast<double>(kind_sliders[k]);
-        std::printf("| %s | %.0f | %.1f | %.0f ns | %.1f ns | %.0f%% |\n", path_kind_name[k], sliders,
-                    static_cast<double>(kind_points[k]) / sliders, seconds * 1e9 / sliders,
-                    seconds * 1e9 / static_cast<double>(kind_points[k]), 100 * seconds / path_seconds);
+        std::printf("\n| paths by shape (realistic corpus) | sliders | points per slider | per slider | per point | "
+                    "share of the time |\n|---|---:|---:|---:|---:|---:|\n");
+        for (size_t k = 0; k < path_kinds; ++k) {
+            const double seconds =
+                median(find(std::string("analysis: paths, ") + path_kind_name[k], "realistic").seconds);
+            const double sliders = static_cast<double>(kind_sliders[k]);
+            std::printf("| %s | %.0f | %.1f | %.0f ns | %.1f ns | %.0f%% |\n", path_kind_name[k], sliders,
+                        static_cast<double>(kind_points[k]) / sliders, seconds * 1e9 / sliders,
+                        seconds * 1e9 / static_cast<double>(kind_points[k]), 100 * seconds / path_seconds);
+        }
     }
 
-    if (all) {
+    if (storyboard_rows) {
         const double read_seconds = median(find("storyboard: read", "storyboard").seconds);
         const double sized_seconds = median(find("storyboard: sizing call and read", "storyboard").seconds);
         const double index_seconds = median(find("storyboard: index", "storyboard").seconds);
@@ -963,6 +974,8 @@ int main(int argc, char** argv) {
                     verdict(skip_vs_floor >= 0.25));
         std::printf("| vector / scalar backend (hit-objects) | %.2fx | >= 2x | %s |\n", vector_vs_scalar,
                     verdict(vector_vs_scalar >= 2));
+    }
+    if (storyboard_rows) {
         const double storyboard_mbps = med_mbps("storyboard: read", "storyboard");
         const double parse_mbps = med_mbps(vname + " all sections", "realistic");
         const double storyboard_vs_plain = storyboard_mbps / med_mbps("storyboard: plain reader", "storyboard");
@@ -975,12 +988,14 @@ int main(int argc, char** argv) {
         std::printf("| one frame of every object / one read of the file (storyboard) | %.4fx | < 1x | %s |\n",
                     frame_vs_read, verdict(frame_vs_read < 1));
     }
-    std::printf("| object timings / full parse (realistic) | %.3fx | < 0.1x | %s |\n", timing_vs_parse,
-                verdict(timing_vs_parse < 0.1));
-    std::printf("| object timings right after each parse / full parse (realistic) | %.3fx | < 0.1x | %s |\n",
-                after_parse_vs_parse, verdict(after_parse_vs_parse < 0.1));
-    std::printf("| every slider's path / full parse (realistic) | %.2fx | < 2x | %s |\n", paths_vs_parse,
-                verdict(paths_vs_parse < 2));
+    if (analysis) {
+        std::printf("| object timings / full parse (realistic) | %.3fx | < 0.1x | %s |\n", timing_vs_parse,
+                    verdict(timing_vs_parse < 0.1));
+        std::printf("| object timings right after each parse / full parse (realistic) | %.3fx | < 0.1x | %s |\n",
+                    after_parse_vs_parse, verdict(after_parse_vs_parse < 0.1));
+        std::printf("| every slider's path / full parse (realistic) | %.2fx | < 2x | %s |\n", paths_vs_parse,
+                    verdict(paths_vs_parse < 2));
+    }
     std::printf("| heap allocations during library calls%s | %llu | 0 | %s |\n",
                 counts_malloc() ? "" : " (operator new only)", static_cast<unsigned long long>(allocations),
                 verdict(allocations == 0));

@@ -109,7 +109,7 @@ void events_reader::command_line(const line_place& at, const line_body& body, bo
             return;
         }
         c.parameter = p;
-        out_.commands.push(c);
+        out_.push_command(c);
     } else {
         const uint32_t k = values_per_set[letter.type];
         for (uint32_t i = 0; i < k; ++i) {
@@ -117,8 +117,8 @@ void events_reader::command_line(const line_place& at, const line_body& body, bo
             if (const field_status s = f.number(c.start_values[i]); s != field_status::ok) return fail(s, field);
         }
         if (f.done()) {
-            std::copy(c.start_values, c.start_values + k, c.end_values);
-            out_.commands.push(c);
+            for (int i = 0; i < 3; ++i) c.end_values[i] = c.start_values[i];
+            out_.push_command(c);
         } else {
             // Further sets: one step each, of the first step's duration.
             const uint64_t first = out_.commands.count;
@@ -134,8 +134,8 @@ void events_reader::command_line(const line_place& at, const line_body& body, bo
                 const double shift = static_cast<double>(step) * duration;
                 c.start_time = start + shift;
                 c.end_time = end + shift;
-                out_.commands.push(c);
-                std::copy(c.end_values, c.end_values + k, c.start_values);
+                out_.push_command(c);
+                for (int i = 0; i < 3; ++i) c.start_values[i] = c.end_values[i];
             }
             last_end = c.end_time;
         }

@@ -25,6 +25,23 @@ struct output_array {
     bool complete() const { return count <= capacity; }
 };
 
+// Commands are stored field by field: a copy of the whole record, which the
+// compiler may turn into a string move, costs several times as much in the
+// read's innermost loop.
+[[gnu::always_inline]] inline void store_command(quarn_sb_command& to, const quarn_sb_command& c) {
+    to.start_time = c.start_time;
+    to.end_time = c.end_time;
+    for (int i = 0; i < 3; ++i) to.start_values[i] = c.start_values[i];
+    for (int i = 0; i < 3; ++i) to.end_values[i] = c.end_values[i];
+    to.object = c.object;
+    to.group = c.group;
+    to.line = c.line;
+    to.type = c.type;
+    to.easing = c.easing;
+    to.group_kind = c.group_kind;
+    to.parameter = c.parameter;
+}
+
 struct storyboard_output {
     output_array<quarn_sb_object> objects;
     output_array<quarn_sb_command> commands;
@@ -33,6 +50,11 @@ struct storyboard_output {
     output_array<quarn_sb_variable> variables;
     output_array<quarn_sb_diagnostic> diagnostics;
     output_array<uint8_t> text;
+
+    void push_command(const quarn_sb_command& c) {
+        if (commands.count < commands.capacity) store_command(commands.data[commands.count], c);
+        ++commands.count;
+    }
 
     explicit storyboard_output(const quarn_storyboard& sb)
         : objects{sb.objects, sb.object_capacity},
