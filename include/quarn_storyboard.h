@@ -453,7 +453,8 @@ QUARN_ANALYSIS_API uint64_t quarn_storyboard_work_size(const uint8_t *data, uint
  * with a length, or an array with a capacity but no storage),
  * QUARN_ANALYSIS_ERROR_WORK (less work storage than asked for, or not
  * 8-byte aligned), QUARN_ANALYSIS_ERROR_TOO_LARGE (more than INT32_MAX
- * elements of a kind). `work` may be NULL when the work size is 0. */
+ * elements of a kind; found at the end, so the arrays may hold elements then,
+ * but no count is written). `work` may be NULL when the work size is 0. */
 QUARN_ANALYSIS_API int32_t quarn_storyboard_read(const uint8_t *data, uint64_t length, void *work,
                                                  uint64_t work_bytes, quarn_storyboard *sb);
 

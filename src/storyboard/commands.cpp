@@ -40,6 +40,59 @@ letter_field read_letter(const uint8_t* begin, const uint8_t* end) {
     return {type, after};
 }
 
+// The values of a command line: one set (start and end values equal), or a
+// step for each set after the first, of the first step's duration, each
+// from the previous end values. K values a set, so the reads unroll.
+struct value_sets {
+    field_cursor& f;
+    quarn_sb_command& c;
+    storyboard_output& out;
+    double start;
+    double end;
+    double last_end = 0;
+    field_status failure = field_status::ok;
+    uint32_t failed_field = 0;
+
+    template <uint32_t K>
+    [[gnu::always_inline]] bool read_set(double (&values)[3]) {
+        for (uint32_t i = 0; i < K; ++i) {
+            const uint32_t field = f.index();
+            if (const field_status s = f.number(values[i]); s != field_status::ok) {
+                failure = s;
+                failed_field = field;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    template <uint32_t K>
+    bool read() {
+        last_end = end;
+        if (!read_set<K>(c.start_values)) return false;
+        if (f.done()) {
+            for (uint32_t i = 0; i < K; ++i) c.end_values[i] = c.start_values[i];
+            out.push_command(c);
+            return true;
+        }
+        const uint64_t first = out.commands.count;
+        const double duration = end - start;
+        for (uint64_t step = 0; !f.done(); ++step) {
+            if (!read_set<K>(c.end_values)) {
+                out.commands.count = first;  // a line that fails leaves no step
+                return false;
+            }
+            const double shift = static_cast<double>(step) * duration;
+            c.start_time = start + shift;
+            c.end_time = end + shift;
+            out.push_command(c);
+            for (uint32_t i = 0; i < K; ++i) c.start_values[i] = c.end_values[i];
+        }
+        last_end = c.end_time;
+        return true;
+    }
+};
+
 }  // namespace
 
 void events_reader::command_line(const line_place& at, const line_body& body, bool in_group) {
@@ -111,34 +164,15 @@ void events_reader::command_line(const line_place& at, const line_body& body, bo
         c.parameter = p;
         out_.push_command(c);
     } else {
-        const uint32_t k = values_per_set[letter.type];
-        for (uint32_t i = 0; i < k; ++i) {
-            const uint32_t field = f.index();
-            if (const field_status s = f.number(c.start_values[i]); s != field_status::ok) return fail(s, field);
+        value_sets sets{f, c, out_, start, end};
+        bool ok = false;
+        switch (values_per_set[letter.type]) {
+            case 1: ok = sets.read<1>(); break;
+            case 2: ok = sets.read<2>(); break;
+            default: ok = sets.read<3>(); break;
         }
-        if (f.done()) {
-            for (int i = 0; i < 3; ++i) c.end_values[i] = c.start_values[i];
-            out_.push_command(c);
-        } else {
-            // Further sets: one step each, of the first step's duration.
-            const uint64_t first = out_.commands.count;
-            const double duration = end - start;
-            for (uint64_t step = 0; !f.done(); ++step) {
-                for (uint32_t i = 0; i < k; ++i) {
-                    const uint32_t field = f.index();
-                    if (const field_status s = f.number(c.end_values[i]); s != field_status::ok) {
-                        out_.commands.count = first;
-                        return fail(s, field);
-                    }
-                }
-                const double shift = static_cast<double>(step) * duration;
-                c.start_time = start + shift;
-                c.end_time = end + shift;
-                out_.push_command(c);
-                for (int i = 0; i < 3; ++i) c.start_values[i] = c.end_values[i];
-            }
-            last_end = c.end_time;
-        }
+        if (!ok) return fail(sets.failure, sets.failed_field);
+        last_end = sets.last_end;
     }
 
     // The spans that lifetimes are made of (triggers have none).

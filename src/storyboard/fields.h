@@ -89,8 +89,13 @@ public:
     [[gnu::always_inline]] field_status integer(int64_t& value) {
         if (done_) return field_status::missing;
         const uint8_t* comma = next_comma();
-        // The common case, one to seven digits, read inline.
+        // The common cases, one digit (an easing), or up to seven, read inline.
         const uint64_t length = static_cast<uint64_t>(comma - p_);
+        if (length == 1 && is_digit(*p_)) {
+            value = *p_ - '0';
+            advance_to(comma);
+            return field_status::ok;
+        }
         if (length - 1 < 7) {
             const uint64_t w = load_le64(p_);
             if (digit_words::leading_digits(w, length) == length) {
