@@ -190,6 +190,11 @@ void events_reader::member_line(const line_place& at, uint32_t depth, const line
             orphans_ = drop(at, QUARN_SB_COMMAND_OUTSIDE_OBJECT, QUARN_SB_NO_FIELD);
         return;
     }
+    if (body.begin == body.end) {
+        // Nothing but the depth prefix ("___"): no letter at all.
+        drop(at, QUARN_SB_UNKNOWN_COMMAND, 0);
+        return;
+    }
     const uint8_t letter = *body.begin;
     const bool opens_group =
         (letter == 'L' || letter == 'T') && (body.end - body.begin == 1 || body.begin[1] == ',');
