@@ -20,6 +20,7 @@ struct letter_field {
 };
 
 letter_field read_letter(const uint8_t* begin, const uint8_t* end) {
+    if (begin == end) return {0, end};
     const uint8_t* after = begin + 1;
     uint32_t type = 0;
     if (after == end || *after == ',') {

@@ -190,12 +190,10 @@ void events_reader::member_line(const line_place& at, uint32_t depth, const line
             orphans_ = drop(at, QUARN_SB_COMMAND_OUTSIDE_OBJECT, QUARN_SB_NO_FIELD);
         return;
     }
-    if (body.begin == body.end) {
-        // Nothing but the depth prefix ("___"): no letter at all.
-        drop(at, QUARN_SB_UNKNOWN_COMMAND, 0);
-        return;
-    }
-    const uint8_t letter = *body.begin;
+    // A line of nothing but its depth prefix ("___") has no letter: an
+    // unknown command (the byte after it is never looked at).
+    const bool empty = body.begin == body.end;
+    const uint8_t letter = empty ? 0 : *body.begin;
     const bool opens_group =
         (letter == 'L' || letter == 'T') && (body.end - body.begin == 1 || body.begin[1] == ',');
     if (depth == 1) {
