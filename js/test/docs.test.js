@@ -1,53 +1,35 @@
-// The README's JavaScript examples, run as printed there: the Node script with
-// the package installed under its name, and the page in headless Chromium,
-// served with the package from 127.0.0.1.
+// The documentation's JavaScript examples (README.md, docs/javascript.md), run
+// as printed there and compared with the output the pages show: the Node
+// scripts with the package installed under its name, and the page in headless
+// Chromium, served with the package from 127.0.0.1.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { test } from 'node:test';
 
-import { parse } from '../index.js';
 import { launch, serve } from './browser.js';
-import { example, examplePath, repo } from './support.js';
+import { docExample, example, examplePath } from './support.js';
 
-function readmeExample(name) {
-  const readme = readFileSync(`${repo}README.md`, 'utf8');
-  const match = readme.match(new RegExp(`<!-- example: ${name} -->\\n\`\`\`[a-z]*\\n([\\s\\S]*?)\\n\`\`\``));
-  assert.ok(match, `README.md has an example marked ${name}`);
-  return `${match[1]}\n`;
+// Runs a documented Node script in a project where the package is installed
+// (linked into node_modules); returns what it printed.
+function runNodeExample(t, name, file) {
+  const dir = mkdtempSync(`${tmpdir()}/quarn-node-example-`);
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  mkdirSync(`${dir}/node_modules`);
+  symlinkSync(new URL('..', import.meta.url), `${dir}/node_modules/quarn-engine`, 'dir');
+  writeFileSync(`${dir}/${file}`, docExample(name));
+  return execFileSync(process.execPath, [`${dir}/${file}`, examplePath], { encoding: 'utf8' });
 }
 
-test('the README Node example', (t) => {
-  const dir = mkdtempSync(`${tmpdir()}/quarn-node-host-`);
-  t.after(() => rmSync(dir, { recursive: true, force: true }));
-  mkdirSync(`${dir}/node_modules`);
-  symlinkSync(new URL('..', import.meta.url), `${dir}/node_modules/quarn-engine`, 'dir');
-  writeFileSync(`${dir}/host.mjs`, readmeExample('node-host'));
-  const output = execFileSync(process.execPath, [`${dir}/host.mjs`, examplePath], { encoding: 'utf8' });
+for (const [name, file] of [['readme-js', 'summary.mjs'], ['node-host', 'host.mjs'], ['node-analysis', 'analysis.mjs']]) {
+  test(`the ${name} example prints what its page shows`, (t) => {
+    assert.equal(runNodeExample(t, name, file), docExample(name, 'output'));
+  });
+}
 
-  const map = parse(example());
-  const sliders = map.hit_objects.toArray().filter((h) => h.slider_index >= 0);
-  assert.ok(sliders.length > 0);
-  const times = map.hit_objects.column('time');
-  assert.deepEqual(output.trimEnd().split('\n'), [
-    'Harbour Lights: 11 hit objects, 0 lines rejected',
-    ...sliders.map((h) => {
-      const s = map.sliders.get(h.slider_index);
-      return `  at ${h.time} ms: ${s.curve_type} curve through ${s.point_count} points, ${s.repeat_count} slides`;
-    }),
-    `drain time ${(times[10] - times[0]) / 1000} s`,
-  ]);
-});
-
-test('the README analysis example', (t) => {
-  const dir = mkdtempSync(`${tmpdir()}/quarn-node-analysis-`);
-  t.after(() => rmSync(dir, { recursive: true, force: true }));
-  mkdirSync(`${dir}/node_modules`);
-  symlinkSync(new URL('..', import.meta.url), `${dir}/node_modules/quarn-engine`, 'dir');
-  writeFileSync(`${dir}/analysis.mjs`, readmeExample('node-analysis'));
-  const output = execFileSync(process.execPath, [`${dir}/analysis.mjs`, examplePath], { encoding: 'utf8' }).trimEnd().split('\n');
-
+test('the analysis example agrees with the example file', (t) => {
+  const output = runNodeExample(t, 'node-analysis', 'analysis.mjs').trimEnd().split('\n');
   // The example file: one note about its storyboard lines, 158.7 BPM, four
   // sliders. The first, at 2276 ms, is 140 px at 1.6 x 100 px per beat of
   // 378.15 ms: 330.9 ms. The map runs from 1520 ms to the last slider's end at
@@ -60,9 +42,9 @@ test('the README analysis example', (t) => {
   assert.match(output[2], /^ {2}slider 2276-2606\.9 ms at 1x, \d+ points, ends at \(310\.2, 306\.0\)$/);
 });
 
-test('the README browser example in headless Chromium', async (t) => {
+test('the page example in headless Chromium', async (t) => {
   const files = {
-    '/': ['text/html', readmeExample('browser-host')],
+    '/': ['text/html', docExample('browser-host')],
     '/complete.beatmap': ['application/octet-stream', example()],
     '/favicon.ico': ['image/x-icon', ''],
   };
@@ -75,5 +57,5 @@ test('the README browser example in headless Chromium', async (t) => {
   const session = await browser.attach();
   const summary = await browser.waitFor(session, "document.querySelector('#summary')?.textContent", 'the summary');
   assert.deepEqual(browser.exceptions, []);
-  assert.equal(summary, 'The Quiet Tides - Harbour Lights [Lantern], CS 4.2: 11 objects over 6.614 s');
+  assert.equal(`${summary}\n`, docExample('browser-host', 'output'));
 });
