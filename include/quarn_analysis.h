@@ -117,8 +117,9 @@ QUARN_ANALYSIS_API int32_t quarn_analysis_work_size(const beatmap *map);
  *   than all (QUARN_TIMING_BEFORE_FIRST_POINT); without any point they are
  *   0, 0, 100 and 0.
  *
- * Times (of points and objects) that are NaN count as 0; times are limited
- * to +-2^42 ms. */
+ * Times that are NaN count as 0 (those of timing points, of objects, the end
+ * times of spinners and holds, and those of breaks in the statistics); times
+ * are limited to +-2^42 ms. */
 
 #define QUARN_TIMING_NO_UNINHERITED 0x1u
 #define QUARN_TIMING_BEFORE_FIRST_UNINHERITED 0x2u
@@ -242,10 +243,15 @@ QUARN_ANALYSIS_API int32_t quarn_object_timings(const beatmap *map, quarn_object
  * QUARN_MIN_TOLERANCE count as that.
  *
  * Then the length: a declared length above 0 (limited to 2^24 px) cuts the
- * curve there (QUARN_PATH_CUT; the rest of the curve is not drawn), or extends it along the direction of its last
- * chord when the curve is shorter (QUARN_PATH_EXTENDED), so that the path is
- * exactly that long: the last point's distance is the declared length. A
- * declared length of 0 or less (or NaN) uses the curve's own length
+ * curve there (QUARN_PATH_CUT; the rest of the curve is not drawn), or, when
+ * the curve is shorter, extends it by a straight line along the exact
+ * direction the curve has at its end (QUARN_PATH_EXTENDED): for a last piece
+ * drawn as a Bezier curve (B-spline pieces, Catmull-Rom spans and arcs drawn
+ * as 'B' included), from its nearest control point that differs from its
+ * last one towards the last; for an arc, its tangent at the end point; for
+ * straight lines, the last line. So the path is exactly that long: the last
+ * point's distance is the declared length. A declared length of 0 or less
+ * (or NaN) uses the curve's own length
  * (QUARN_PATH_CURVE_LENGTH). A curve of length 0 cannot be extended: its path
  * is the head alone (QUARN_PATH_NO_DIRECTION).
  *

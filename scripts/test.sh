@@ -16,13 +16,15 @@
 #   wasm     - the wasm (SIMD128) backend, clang-14 for wasm32-wasi, Release, run
 #              under Node: the vector layer test, the record dump (inputs placed
 #              against the end of linear memory) and the JavaScript package's
-#              tests, with its README examples in Node and headless Chromium, and
-#              the browser inspector (web/) in headless Chromium
+#              tests, with the documentation's examples in Node and headless
+#              Chromium, and the browser inspector (web/) in headless Chromium
 # All legs build with -Werror. Besides the test programs, CTest runs the host
 # side: the native, scalar and sanitize legs install into a temporary prefix
-# and build the README's hosts through the CMake package and pkg-config, and
-# run quarn-dump's batch mode; the native leg also runs the Python binding's
-# pytest suite, with the Dask recipe (tests/python).
+# and build the documentation's C and C++ hosts through the CMake package and
+# pkg-config, run quarn-dump's batch mode and check the documentation (every
+# example run by a test, every relative link alive); the native leg also runs
+# the Python binding's pytest suite, with the documentation's Python examples
+# and the Dask recipe in a virtual environment with the wheel (tests/python).
 #
 # After the legs, the record dumps that native, scalar, both aarch64 legs,
 # sanitize and wasm each wrote (fuzz/record_dump.cpp: the canonical text of

@@ -103,7 +103,7 @@ TEST(AnalysisCompanion, PathsAndPositionsOfASmallMap) {
     EXPECT_EQ(xy(ends[1]), std::pair(50.0, 50.0));
 }
 
-// The example file's sliders end where the README's C example says.
+// The example file's sliders end where the C example of docs/analysis.md says.
 TEST(AnalysisCompanion, TheExampleSlidersEndAsTheCExamplePrints) {
     const quarn_engine::parsed_beatmap map = quarn_engine::parse_file(QUARN_EXAMPLES_DIR "/complete.beatmap");
     const std::vector<double> times = map.slider_end_times();

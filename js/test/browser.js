@@ -1,7 +1,7 @@
 // Headless Chromium driven through the DevTools protocol on a pipe
 // (--remote-debugging-pipe: JSON messages ended by a zero byte, commands on
 // fd 3, replies on fd 4), and a static file server on 127.0.0.1, for the
-// tests that run pages: the README's browser example and the inspector.
+// tests that run pages: the documentation's page example and the inspector.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';

@@ -1,6 +1,6 @@
-# quarn-dump --check end to end: the README's example output is what it
+# quarn-dump --check end to end: the documented example output is what it
 # prints for examples/broken.beatmap (run from the source tree, so that the
-# path prints as in the README), errors give exit status 1 and a clean file 0,
+# path prints as on the page), errors give exit status 1 and a clean file 0,
 # --jsonl gives one JSON object per finding, and --sections and
 # --version-default reach the check.
 
@@ -16,23 +16,18 @@ function(fail message)
   message(FATAL_ERROR "${message}\nexit status ${rc}\nstdout:\n${out}\nstderr:\n${err}")
 endfunction()
 
-# The README's example, between its marker and the end of the code block.
-file(READ ${SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "<!-- example: check-output -->\n```text\n" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "README.md has no check-output example")
-endif()
-string(SUBSTRING "${readme}" ${start} -1 readme)
-string(REGEX MATCH "```text\n(.*)" block "${readme}")
-string(FIND "${CMAKE_MATCH_1}" "\n```" stop)
-string(SUBSTRING "${CMAKE_MATCH_1}" 0 ${stop} expected)
+# The documented command (docs/check.md) and what the page shows it prints.
+include(${CMAKE_CURRENT_LIST_DIR}/../docs/doc_examples.cmake)
+doc_dump_arguments(check-output arguments)
+doc_example(check-output output expected)
+string(REGEX REPLACE "\n$" "" expected "${expected}")
 
-run_dump(--check examples/broken.beatmap)
+run_dump(${arguments})
 if(NOT rc EQUAL 1)
   fail("--check of a file with errors must exit with 1")
 endif()
 if(NOT out STREQUAL "${expected}\n")
-  fail("--check output differs from the README's example:\n${expected}")
+  fail("--check output differs from the documentation's example:\n${expected}")
 endif()
 
 # Messages hold ';', so lines are counted, not split into CMake lists.
@@ -54,7 +49,7 @@ string(JSON code GET "${last}" code)
 string(JSON text GET "${last}" text)
 if(NOT path STREQUAL "examples/broken.beatmap" OR NOT line EQUAL 38 OR NOT code STREQUAL "not-a-header"
    OR NOT text STREQUAL " [HitObjects]")
-  fail("the last JSON finding is not the README's last one")
+  fail("the last JSON finding is not the documented last one")
 endif()
 
 # A clean file: exit status 0, only its unread storyboard lines noted.

@@ -121,20 +121,19 @@ string(JSON same EQUAL "${line_statistics}" "${expected_statistics}")
 if(NOT (rc EQUAL 0 AND same AND out MATCHES "^{\"path\":\"[^\"]*derived.beatmap\",\"title\":null,\"statistics\":{[^\n]*}\n$"))
   fail("--jsonl --derived --fields statistics,title")
 endif()
-# The README's example of the derived members prints as shown there.
-file(READ ${README} readme)
-string(FIND "${readme}" "<!-- example: derived-output -->\n```json\n" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "README.md has no derived-output example")
-endif()
-string(SUBSTRING "${readme}" ${start} -1 readme)
-string(REGEX MATCH "```json\n(.*)" block "${readme}")
-string(FIND "${CMAKE_MATCH_1}" "\n```" stop)
-string(SUBSTRING "${CMAKE_MATCH_1}" 0 ${stop} readme_derived)
-run_dump(--fields slider_ends,statistics ${EXAMPLE})
-if(NOT (rc EQUAL 0 AND out STREQUAL "${readme_derived}\n"))
-  fail("--fields slider_ends,statistics differs from the README's derived-output example:\n${readme_derived}")
-endif()
+# The documentation's quarn-dump commands print what the pages show under
+# them, run from the checkout as a reader runs them: the derived members
+# (docs/command-line.md) and the README's example.
+include(${CMAKE_CURRENT_LIST_DIR}/../docs/doc_examples.cmake)
+foreach(name derived-output readme-cli)
+  doc_dump_arguments(${name} arguments)
+  doc_example(${name} output documented)
+  execute_process(COMMAND ${DUMP} ${arguments} WORKING_DIRECTORY ${QUARN_DOCS_ROOT}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT (rc EQUAL 0 AND out STREQUAL documented))
+    fail("the documentation's ${name} command printed other than its page shows:\n${documented}")
+  endif()
+endforeach()
 
 # Without --fields, --derived adds its three members after the whole record.
 # (CMake's JSON parser lists members sorted by name: the order is read from

@@ -1,14 +1,16 @@
 # Run by CTest: installs the build into WORK_DIR/prefix, checks what landed
 # there, then builds and runs hosts against the installed tree:
-#   - through the CMake package: consumer/ (the README's C host with
-#     quarn_engine::quarn_engine, its C++ host with quarn_engine::cpp, its C
-#     example of the companion library with quarn_engine::analysis, its C++
-#     example of the companion library with quarn_engine::cpp and
-#     quarn_engine::analysis, a C++17 host of the C header, a C program
-#     checking the version macros), with find_package version checks;
-#   - through pkg-config: the README's C host and its C example of the
-#     companion library, compiled by hand with an rpath.
-# Each host parses the example file and must print what the README says.
+#   - through the CMake package: consumer/ (the C hosts of README.md and
+#     docs/c.md with quarn_engine::quarn_engine, the C++ hosts of README.md
+#     and docs/cpp.md with quarn_engine::cpp, the C example of the companion
+#     library with quarn_engine::analysis, its C++ example with
+#     quarn_engine::cpp and quarn_engine::analysis, a C++17 host of the C
+#     header, a C program checking the version macros), with find_package
+#     version checks;
+#   - through pkg-config: the C hosts and the C example of the companion
+#     library, compiled by hand with an rpath.
+# Each host parses the example file and must print what the documentation
+# shows under its example.
 # The prefix is not on the loader's path: the consumer's installed hosts run
 # through their rpath, and one without an rpath fails to start until
 # LD_LIBRARY_PATH names the prefix's library directory.
@@ -22,27 +24,16 @@ function(run)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-# Writes the fenced code block that follows "<!-- KIND: NAME -->" in the
-# README to FILE (KIND "example" when not given).
+include(${CMAKE_CURRENT_LIST_DIR}/../docs/doc_examples.cmake)
+
+# Writes the documentation's block KIND ("example" or "output") named NAME to FILE.
 function(extract_example name file)
   set(kind example)
   if(ARGC GREATER 2)
     set(kind ${ARGV2})
   endif()
-  file(READ ${README} text)
-  string(FIND "${text}" "<!-- ${kind}: ${name} -->" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "README.md has no ${kind} marked '${name}'")
-  endif()
-  string(SUBSTRING "${text}" ${at} -1 text)
-  string(REGEX MATCH "\n```[a-z+]*\n(.*)" tail "${text}")
-  set(body "${CMAKE_MATCH_1}")
-  string(FIND "${body}" "\n```" end)
-  if(end EQUAL -1)
-    message(FATAL_ERROR "the '${name}' example of README.md is not closed")
-  endif()
-  string(SUBSTRING "${body}" 0 ${end} body)
-  file(WRITE ${file} "${body}\n")
+  doc_example(${name} ${kind} body)
+  file(WRITE ${file} "${body}")
 endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -89,13 +80,21 @@ if(OBJDUMP)
   endif()
 endif()
 
-# ---- hosts built from the README --------------------------------------------
-extract_example(c-host ${WORK_DIR}/c_host.c)
-extract_example(cpp-host ${WORK_DIR}/cpp_host.cpp)
-extract_example(c-analysis ${WORK_DIR}/c_analysis.c)
-extract_example(c-analysis ${WORK_DIR}/c_analysis.out output)
-extract_example(cpp-analysis ${WORK_DIR}/cpp_analysis.cpp)
-extract_example(cpp-analysis ${WORK_DIR}/cpp_analysis.out output)
+# ---- hosts built from the documentation ---------------------------------------
+# Each by its example's name, with what the documentation says it prints for
+# the example file; the sources are written as readme_c.c, c_host.c, ...
+set(hosts readme-c readme-cpp c-host cpp-host c-analysis cpp-analysis)
+set(parsing_hosts readme_c c_host readme_cpp cpp_host)
+foreach(name ${hosts})
+  string(REPLACE "-" "_" host ${name})
+  if(host MATCHES "cpp")
+    extract_example(${name} ${WORK_DIR}/${host}.cpp)
+  else()
+    extract_example(${name} ${WORK_DIR}/${host}.c)
+  endif()
+  extract_example(${name} ${WORK_DIR}/${host}.out output)
+  list(APPEND host_programs ${host})
+endforeach()
 
 set(flags "")
 set(link_flags "")
@@ -109,16 +108,22 @@ if(SANITIZE)
     string(APPEND link_flags " -fsanitize-link-c++-runtime -lstdc++")
   endif()
 endif()
-set(expected_output "Harbour Lights: 11 hit objects")
+# Runs a host built from the documentation on the example file and compares
+# its output with the page's.
+function(check_host program host)
+  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${program} ${EXAMPLE})
+  file(READ ${WORK_DIR}/${host}.out documented)
+  if(NOT run_output STREQUAL documented)
+    message(FATAL_ERROR "${program} (the documentation's ${host}) printed\n${run_output}\ninstead of\n${documented}")
+  endif()
+endfunction()
 
 # Through the CMake package.
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}"
-    -DQUARN_EXPECTED_VERSION=${VERSION} -DQUARN_EXPECTED_PREFIX=${prefix}
-    -DREADME_C_HOST=${WORK_DIR}/c_host.c -DREADME_CPP_HOST=${WORK_DIR}/cpp_host.cpp
-    -DREADME_C_ANALYSIS=${WORK_DIR}/c_analysis.c -DREADME_CPP_ANALYSIS=${WORK_DIR}/cpp_analysis.cpp)
+    -DQUARN_EXPECTED_VERSION=${VERSION} -DQUARN_EXPECTED_PREFIX=${prefix} -DHOSTS_DIR=${WORK_DIR})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run(${WORK_DIR}/consumer/version_check)
 if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
@@ -126,21 +131,15 @@ if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
 endif()
 run(${WORK_DIR}/consumer/cpp17_c_header)
 
-# The README's hosts in `dir`, run without LD_LIBRARY_PATH: their run path
-# finds the library.
-function(check_readme_hosts dir)
-  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${dir}/cpp_host ${EXAMPLE})
-  if(NOT run_output MATCHES "^${expected_output}, 4 sliders\n")
-    message(FATAL_ERROR "the README's C++ host (${dir}) printed '${run_output}'")
-  endif()
-  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${dir}/c_host ${EXAMPLE})
-  if(NOT run_output STREQUAL "${expected_output}, 0 lines rejected\n")
-    message(FATAL_ERROR "the README's C host (${dir}) printed '${run_output}'")
-  endif()
-endfunction()
-check_readme_hosts(${WORK_DIR}/consumer)
+# Every host in the build tree, run without LD_LIBRARY_PATH: their run path
+# finds the libraries; installed, the parsing hosts again.
+foreach(host ${host_programs})
+  check_host(${WORK_DIR}/consumer/${host} ${host})
+endforeach()
 run(${CMAKE_COMMAND} --install ${WORK_DIR}/consumer --prefix ${WORK_DIR}/hosts)
-check_readme_hosts(${WORK_DIR}/hosts/bin)
+foreach(host ${parsing_hosts})
+  check_host(${WORK_DIR}/hosts/bin/${host} ${host})
+endforeach()
 
 # An installed host without a run path: the loader does not search the prefix
 # (unless a library of this name is already in its cache, as after an install
@@ -162,14 +161,6 @@ run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${WORK_DIR}/host
 if(NOT run_output STREQUAL "quarn_engine ${VERSION}, interface 2\n")
   message(FATAL_ERROR "version_check with LD_LIBRARY_PATH printed '${run_output}'")
 endif()
-# The companion library's C and C++ examples print what the README shows.
-foreach(example c_analysis cpp_analysis)
-  run(${WORK_DIR}/consumer/${example} ${EXAMPLE})
-  file(READ ${WORK_DIR}/${example}.out readme_output)
-  if(NOT run_output STREQUAL readme_output)
-    message(FATAL_ERROR "the README's ${example} example printed\n${run_output}\ninstead of\n${readme_output}")
-  endif()
-endforeach()
 
 # Through pkg-config, with nothing but the compiler and its flags.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
@@ -186,12 +177,11 @@ if(NOT pc_flags MATCHES "-lquarn_engine_neon")
   message(FATAL_ERROR "pkg-config gives no -lquarn_engine_neon: ${pc_flags}")
 endif()
 separate_arguments(sanitize_flags UNIX_COMMAND "${link_flags}")
-run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror -pedantic ${sanitize_flags} ${WORK_DIR}/c_host.c
-    -o ${WORK_DIR}/c_host ${pc_flags} -Wl,-rpath,${pc_libdir})
-run(${WORK_DIR}/c_host ${EXAMPLE})
-if(NOT run_output STREQUAL "${expected_output}, 0 lines rejected\n")
-  message(FATAL_ERROR "the README's C host printed '${run_output}'")
-endif()
+foreach(host readme_c c_host)
+  run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror -pedantic ${sanitize_flags} ${WORK_DIR}/${host}.c
+      -o ${WORK_DIR}/${host}_pc ${pc_flags} -Wl,-rpath,${pc_libdir})
+  check_host(${WORK_DIR}/${host}_pc ${host})
+endforeach()
 # The companion library's C example with quarn_analysis's flags alone (which
 # require the parser's).
 run(${PKG_CONFIG} --cflags --libs quarn_analysis)
@@ -201,11 +191,7 @@ if(NOT pc_analysis_flags MATCHES "-lquarn_analysis" OR NOT pc_analysis_flags MAT
 endif()
 run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror -pedantic ${sanitize_flags} ${WORK_DIR}/c_analysis.c
     -o ${WORK_DIR}/c_analysis_pc ${pc_analysis_flags} -Wl,-rpath,${pc_libdir})
-run(${WORK_DIR}/c_analysis_pc ${EXAMPLE})
-file(READ ${WORK_DIR}/c_analysis.out readme_output)
-if(NOT run_output STREQUAL readme_output)
-  message(FATAL_ERROR "the README's C analysis example built with pkg-config printed\n${run_output}")
-endif()
+check_host(${WORK_DIR}/c_analysis_pc c_analysis)
 
 # The installed quarn-dump finds the installed library by its relative run path.
 if(WITH_DUMP)

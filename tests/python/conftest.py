@@ -1,6 +1,7 @@
 """Shared fixtures of the binding's tests. CTest sets the environment:
 QUARN_LIBRARY (this build's library), PYTHONPATH (python/), QUARN_DUMP,
-QUARN_LAYOUT_DUMP, QUARN_EXAMPLES_DIR, QUARN_README, QUARN_PROJECT_VERSION."""
+QUARN_LAYOUT_DUMP, QUARN_EXAMPLES_DIR, QUARN_SOURCE_DIR, QUARN_PROJECT_VERSION,
+QUARN_WHEEL_DIR (where the python_wheel_build test left the wheel)."""
 import json
 import math
 import os
@@ -49,14 +50,52 @@ def without_nan(value):
     return value
 
 
-def readme_example(name, kind="example"):
+def doc_example(name, kind="example"):
     """The fenced code block that follows '<!-- KIND: NAME -->' in README.md
-    (an example, or with kind="output" what one prints)."""
-    text = env_path("QUARN_README").read_text(encoding="utf-8")
-    match = re.search(r"<!-- " + kind + ": " + re.escape(name) + r" -->\n```[a-z+]*\n(.*?)\n```", text, re.S)
-    if not match:
-        pytest.fail(f"README.md has no {kind} marked {name!r}")
-    return match.group(1) + "\n"
+    or one of docs/*.md (an example, or with kind="output" what it prints).
+    Names are unique across the pages."""
+    root = env_path("QUARN_SOURCE_DIR")
+    found = []
+    for page in [root / "README.md", *sorted((root / "docs").glob("*.md"))]:
+        pattern = r"<!-- " + kind + ": " + re.escape(name) + r" -->\n```[a-z+]*\n(.*?)\n```"
+        found += [(page, m.group(1)) for m in re.finditer(pattern, page.read_text(encoding="utf-8"), re.S)]
+    if len(found) != 1:
+        pytest.fail(f"the documentation has {len(found)} blocks marked '{kind}: {name}' (one expected): "
+                    f"{[str(page) for page, _ in found]}")
+    return found[0][1] + "\n"
+
+
+def clean_environment(**extra):
+    """The environment of a user who only installed the wheel: no
+    QUARN_LIBRARY, no PYTHONPATH into the checkout."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("QUARN_LIBRARY", "QUARN_ANALYSIS_LIBRARY", "PYTHONPATH")}
+    env.update(extra)
+    return env
+
+
+@pytest.fixture(scope="session")
+def wheel():
+    """The wheel that the python_wheel_build test (a CTest fixture that runs
+    before this module) built with the python_wheel target."""
+    wheels = list(env_path("QUARN_WHEEL_DIR").glob("quarn-*.whl"))
+    assert len(wheels) == 1, f"{wheels}: run these tests through ctest, which builds the wheel first"
+    return wheels[0]
+
+
+@pytest.fixture(scope="session")
+def venv_python(tmp_path_factory, wheel):
+    """The documentation's environment: made with Debian's interpreter and
+    --system-site-packages (so it sees Debian's NumPy, pandas and Dask), the
+    wheel installed by pip, offline. Returns its `python`."""
+    root = tmp_path_factory.mktemp("venv")
+    subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(root)], check=True,
+                   capture_output=True)
+    python = root / "bin" / "python"
+    done = subprocess.run([str(python), "-m", "pip", "install", "--no-index", str(wheel)], capture_output=True,
+                          text=True, env=clean_environment())
+    assert done.returncode == 0, done.stdout + done.stderr
+    return python
 
 
 def generated_beatmap(seed, version=14):

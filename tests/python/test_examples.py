@@ -1,9 +1,15 @@
-"""The README's Python examples, run as printed there with Debian's
-interpreter: the minimal host, timing, paths and statistics, the pandas
-table, and the Dask recipe on the local process scheduler and on a real
-dask.distributed cluster."""
+"""The documentation's Python examples (README.md, docs/python.md,
+docs/scaling.md), run as printed there and as the pages say to run them:
+with the `python` of a virtual environment made from Debian's interpreter
+with --system-site-packages and the wheel installed, nothing of this
+checkout on the path. The short and the minimal host, timing, paths and
+statistics, the pandas table, and the Dask recipe on the local process
+scheduler, on a dask.distributed cluster started with the documented
+commands, and against a worker that cannot import the binding."""
+import contextlib
 import json
 import os
+import shlex
 import subprocess
 import sys
 import time
@@ -11,14 +17,20 @@ import time
 import pytest
 
 import quarn
-from conftest import env_path, generated_beatmap, readme_example
+from conftest import clean_environment, doc_example, env_path, generated_beatmap
 
 RECIPE_SECTIONS = "metadata,difficulty,events,timing_points,hit_objects"  # what the Dask recipe parses
 
 
-def run_script(path, *args, cwd=None):
-    return subprocess.run([sys.executable, str(path), *map(str, args)], capture_output=True, text=True,
-                          env=dict(os.environ), timeout=300, cwd=cwd)
+def run_script(python, path, *args, cwd=None, timeout=300):
+    return subprocess.run([str(python), str(path), *map(str, args)], capture_output=True, text=True,
+                          env=clean_environment(), timeout=timeout, cwd=cwd)
+
+
+def write_example(tmp_path, name, file_name):
+    script = tmp_path / file_name
+    script.write_text(doc_example(name))
+    return script
 
 
 @pytest.fixture(scope="module")
@@ -64,33 +76,20 @@ def check_recipe_rows(stdout, root, expected):
     assert sum(r["drain_time_ms"] > 0 for r in rows) > len(rows) // 2
 
 
-def test_readme_python_host(tmp_path, example):
-    script = tmp_path / "host.py"
-    script.write_text(readme_example("python-host"))
-    done = run_script(script, example)
+@pytest.mark.parametrize("name, file_name", [
+    ("readme-python", "summary.py"),
+    ("python-host", "host.py"),
+    ("python-analysis", "analysis.py"),
+])
+def test_example_prints_what_its_page_shows(venv_python, tmp_path, example, name, file_name):
+    done = run_script(venv_python, write_example(tmp_path, name, file_name), example, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    m = quarn.parse(example)
-    sliders = [float(t) for t, s in zip(m.hit_objects["time"], m.hit_objects["slider_index"]) if s >= 0]
-    assert done.stdout.splitlines() == [
-        "Harbour Lights: 11 hit objects, 0 lines rejected",
-        f"sliders start at {sliders} ms",
-        "first hit sample: 0:0:0:0:",
-    ]
+    assert done.stdout == doc_example(name, "output")
 
 
-def test_readme_python_analysis(tmp_path, example):
-    script = tmp_path / "analysis.py"
-    script.write_text(readme_example("python-analysis"))
-    done = run_script(script, example)
-    assert done.returncode == 0, done.stderr
-    assert done.stdout == readme_example("python-analysis", "output")
-
-
-def test_readme_pandas_scan(tmp_path, archive):
+def test_pandas_scan(venv_python, tmp_path, archive):
     root, expected = archive
-    script = tmp_path / "table.py"
-    script.write_text(readme_example("pandas-scan"))
-    done = run_script(script, root)
+    done = run_script(venv_python, write_example(tmp_path, "pandas-scan", "table.py"), root, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0] == f"{len(expected)} files, {sum(c['hit_objects'] for _, c in expected.values())} hit objects"
@@ -101,35 +100,56 @@ def test_readme_pandas_scan(tmp_path, archive):
         ["curve_type", "repeat_count", "edge_sounds"]].to_string()
 
 
-def test_readme_dask_recipe_on_the_local_scheduler(tmp_path, archive):
+def test_dask_recipe_on_the_local_scheduler(venv_python, tmp_path, archive):
     root, expected = archive
-    script = tmp_path / "archive_summary.py"
-    script.write_text(readme_example("dask-archive"))
-    done = run_script(script, root)
+    done = run_script(venv_python, write_example(tmp_path, "dask-archive", "archive.py"), root, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     check_recipe_rows(done.stdout, root, expected)
 
 
-@pytest.fixture
-def cluster(tmp_path):
-    """A dask.distributed scheduler and two worker processes on 127.0.0.1,
-    started as the README says (with a free port, read from the scheduler
-    file); they import this checkout's binding (PYTHONPATH, QUARN_LIBRARY).
-    Shut down afterwards, whatever the test did."""
-    from dask.distributed import Client
+def cluster_commands():
+    """The documented cluster commands (scheduler, worker, script) as
+    argument lists, without their '&' and output redirection."""
+    commands = []
+    for line in doc_example("dask-cluster").splitlines():
+        words = shlex.split(line, comments=True)
+        if words and words[-1] == "&":
+            words.pop()
+        if ">" in words:
+            words = words[:words.index(">")]
+        if words:
+            commands.append(words)
+    assert [c[:4] for c in commands[:2]] == [["python", "-m", "dask", "scheduler"],
+                                             ["python", "-m", "dask", "worker"]], commands
+    assert commands[2][:2] == ["python", "archive.py"] and len(commands) == 3, commands
+    return commands
 
+
+def replaced(words, replacements):
+    return [replacements.get(w, w) for w in words]
+
+
+@contextlib.contextmanager
+def documented_cluster(tmp_path, worker_pythons):
+    """A scheduler and one worker per interpreter in `worker_pythons`, started
+    with the documented commands on 127.0.0.1 (the scheduler on a free port,
+    read from its scheduler file); each process's `python` is the given one.
+    Yields the scheduler's address; shut down afterwards, whatever happened."""
+    scheduler_command, worker_command, _ = cluster_commands()
+    documented_address = worker_command[4]
     processes, logs = [], []
 
-    def start(name, *args):
+    def start(name, python, words):
         log = open(tmp_path / f"{name}.log", "wb")
         logs.append(log)
-        processes.append(subprocess.Popen([sys.executable, "-m", "dask", *args], cwd=tmp_path, env=dict(os.environ),
+        processes.append(subprocess.Popen([str(python), *words[1:]], cwd=tmp_path, env=clean_environment(),
                                           stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT))
 
     try:
         scheduler_file = tmp_path / "scheduler.json"
-        start("scheduler", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
-              "--scheduler-file", str(scheduler_file))
+        port = scheduler_command[scheduler_command.index("--port") + 1]
+        start("scheduler", worker_pythons[0], replaced(scheduler_command, {port: "0"}) + [
+            "--host", "127.0.0.1", "--scheduler-file", str(scheduler_file)])
         deadline = time.monotonic() + 120
         while not scheduler_file.exists() or not scheduler_file.read_text().strip():
             assert processes[0].poll() is None, (tmp_path / "scheduler.log").read_text()
@@ -137,12 +157,14 @@ def cluster(tmp_path):
             time.sleep(0.2)
         address = json.loads(scheduler_file.read_text())["address"]
         assert address.startswith("tcp://127.0.0.1:")
-        for n in range(2):
-            start(f"worker{n}", "worker", address, "--host", "127.0.0.1", "--nthreads", "1", "--no-dashboard",
-                  "--local-directory", str(tmp_path / f"worker{n}"))
-        with Client(address, timeout=120) as client:
-            client.wait_for_workers(2, timeout=120)
-        yield address
+        for n, python in enumerate(worker_pythons):
+            start(f"worker{n}", python, replaced(worker_command, {documented_address: address}) + [
+                "--host", "127.0.0.1", "--local-directory", str(tmp_path / f"worker{n}")])
+        from dask.distributed import Client
+
+        with Client(address, timeout=120) as client:  # every worker is there before the script runs
+            client.wait_for_workers(len(worker_pythons), timeout=120)
+        yield address, documented_address
     finally:
         for process in reversed(processes):
             process.terminate()
@@ -156,19 +178,49 @@ def cluster(tmp_path):
             log.close()
 
 
+def run_documented_script(python, tmp_path, root, address, documented_address, timeout=300):
+    """The documented script command against the cluster at `address`."""
+    script = write_example(tmp_path, "dask-archive", "archive.py")
+    words = replaced(cluster_commands()[2], {"archive.py": str(script), "archive/": str(root),
+                                             documented_address: address})
+    assert words[1:] == [str(script), str(root), address]
+    return subprocess.run([str(python), *words[1:]], capture_output=True, text=True, env=clean_environment(),
+                          timeout=timeout, cwd=tmp_path)
+
+
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")  # Debian's tornado and distributed
-def test_readme_dask_recipe_on_a_distributed_cluster(tmp_path, archive, cluster):
+def test_dask_recipe_on_a_distributed_cluster(venv_python, tmp_path, archive):
     from dask.distributed import Client
 
     root, expected = archive
-    script = tmp_path / "archive_summary.py"
-    script.write_text(readme_example("dask-archive"))
-    done = run_script(script, root, cluster, cwd=tmp_path)
-    assert done.returncode == 0, done.stderr
-    check_recipe_rows(done.stdout, root, expected)
+    with documented_cluster(tmp_path, [venv_python, venv_python]) as (address, documented_address):
+        done = run_documented_script(venv_python, tmp_path, root, address, documented_address)
+        assert done.returncode == 0, done.stderr
+        check_recipe_rows(done.stdout, root, expected)
 
-    # The parsing happened in the two worker processes, which imported the binding.
-    with Client(cluster, timeout=60) as client:
-        workers = client.run(lambda: (os.getpid(), "quarn" in sys.modules))
-    assert len({pid for pid, _ in workers.values()} - {os.getpid()}) == 2
-    assert any(imported for _, imported in workers.values())
+        # The parsing happened in the two worker processes, which imported the
+        # binding installed in the environment (not this checkout's).
+        with Client(address, timeout=60) as client:
+            workers = client.run(lambda: (os.getpid(), sys.modules["quarn"].__file__ if "quarn" in sys.modules
+                                          else None))
+        assert len({pid for pid, _ in workers.values()} - {os.getpid()}) == 2
+        imported = [path for _, path in workers.values() if path]
+        assert imported and all(path.startswith(str(venv_python.parent.parent)) for path in imported), imported
+
+
+@pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+def test_dask_recipe_stops_with_a_clear_message_when_a_worker_lacks_the_binding(venv_python, tmp_path, archive):
+    """One worker started with Debian's interpreter, which has Dask but not
+    the wheel: the script names it and exits instead of waiting forever."""
+    root, _ = archive
+    with documented_cluster(tmp_path, [venv_python, "/usr/bin/python3"]) as (address, documented_address):
+        try:
+            done = run_documented_script(venv_python, tmp_path, root, address, documented_address, timeout=180)
+        except subprocess.TimeoutExpired:
+            pytest.fail("the recipe hung on a worker that cannot import quarn")
+    assert done.returncode == 1, done.stdout + done.stderr
+    assert done.stdout == ""
+    message = done.stderr.strip().splitlines()
+    assert message[0].startswith("these workers cannot import quarn"), done.stderr
+    assert len(message) == 2 and "No module named 'quarn'" in message[1] and "/usr/bin/python3" in message[1], \
+        done.stderr

@@ -1,52 +1,19 @@
 """The wheel, as a user gets it: built from this CMake build with Debian's
-Python build tools, installed with pip into a fresh virtual environment
-that sees Debian's NumPy, and used from outside the checkout with no
-QUARN_LIBRARY and no PYTHONPATH."""
-import os
+Python build tools (the python_wheel_build test, before this module),
+installed with pip into a fresh virtual environment that sees Debian's
+NumPy, and used from outside the checkout with no QUARN_LIBRARY and no
+PYTHONPATH. The documentation's examples run in that environment too
+(test_examples.py)."""
 import shutil
 import subprocess
-import sys
 import sysconfig
 import zipfile
 from pathlib import Path
 
-import pytest
-
 import quarn
-from conftest import env_path, readme_example
+from conftest import clean_environment, env_path
 
 SOURCE_PACKAGE = Path(quarn.__file__).resolve().parent
-
-
-def clean_environment(**extra):
-    """The environment of a user who only installed the wheel."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("QUARN_LIBRARY", "QUARN_ANALYSIS_LIBRARY", "PYTHONPATH")}
-    env.update(extra)
-    return env
-
-
-@pytest.fixture(scope="module")
-def wheel():
-    subprocess.run([str(env_path("QUARN_CMAKE")), "--build", str(env_path("QUARN_BUILD_DIR")), "--target",
-                    "python_wheel"], check=True, capture_output=True)
-    wheels = list(env_path("QUARN_WHEEL_DIR").glob("quarn-*.whl"))
-    assert len(wheels) == 1, wheels
-    return wheels[0]
-
-
-@pytest.fixture(scope="module")
-def venv(tmp_path_factory, wheel):
-    """A fresh virtual environment with the wheel installed by pip, offline;
-    it sees Debian's packages (NumPy among them)."""
-    root = tmp_path_factory.mktemp("venv")
-    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(root)], check=True,
-                   capture_output=True)
-    python = root / "bin" / "python"
-    done = subprocess.run([str(python), "-m", "pip", "install", "--no-index", str(wheel)], capture_output=True,
-                          text=True, env=clean_environment())
-    assert done.returncode == 0, done.stdout + done.stderr
-    return python
 
 
 def run(python, code_or_script, *args, cwd, env=None):
@@ -80,15 +47,8 @@ def test_building_the_wheel_leaves_the_source_tree_as_it_was(wheel):
     assert list(SOURCE_PACKAGE.glob("*.so*")) == []
 
 
-def test_the_readme_example_runs_from_the_installed_wheel(venv, tmp_path, example):
-    script = tmp_path / "host.py"
-    script.write_text(readme_example("python-host"))
-    done = run(venv, script, example, cwd=tmp_path)
-    assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines()[0] == "Harbour Lights: 11 hit objects, 0 lines rejected"
-    assert done.stdout.splitlines()[2] == "first hit sample: 0:0:0:0:"
-
-    # Both libraries come from the installed package, not from this checkout.
+def test_both_libraries_come_from_the_installed_package(venv_python, tmp_path):
+    venv = venv_python
     done = run(venv, "import sysconfig, quarn, quarn._library as l; print(sysconfig.get_path('platlib')); "
                      "print(quarn.__file__); print(quarn.library_path()); "
                      "print(l.find_library('quarn_analysis', 'QUARN_ANALYSIS_LIBRARY'))", cwd=tmp_path)
@@ -100,12 +60,12 @@ def test_the_readme_example_runs_from_the_installed_wheel(venv, tmp_path, exampl
                                   installed / "quarn" / "libquarn_analysis.so")
 
 
-def test_a_missing_library_is_explained_in_terms_of_the_installed_package(venv, tmp_path):
+def test_a_missing_library_is_explained_in_terms_of_the_installed_package(venv_python, tmp_path):
     """The package without its libraries, outside any checkout: the message
     says what to do there, not what to run in a checkout."""
     site = tmp_path / "site"
     shutil.copytree(SOURCE_PACKAGE, site / "quarn", ignore=shutil.ignore_patterns("__pycache__", "*.so*"))
-    done = run(venv, "import quarn; quarn.parse(b'')", cwd=tmp_path, env=clean_environment(PYTHONPATH=str(site)))
+    done = run(venv_python, "import quarn; quarn.parse(b'')", cwd=tmp_path, env=clean_environment(PYTHONPATH=str(site)))
     assert done.returncode != 0
     message = done.stderr.strip().splitlines()[-1]
     assert message.startswith("OSError: cannot find libquarn_engine_neon.so")
@@ -127,10 +87,10 @@ quarn.parse(42)
 '''
 
 
-def test_type_checkers_complete_the_record_from_the_installed_package(venv, tmp_path):
+def test_type_checkers_complete_the_record_from_the_installed_package(venv_python, tmp_path):
     script = tmp_path / "use.py"
     script.write_text(MYPY_SNIPPET)
-    done = run(venv, "import sys, mypy.api; out, err, status = mypy.api.run(sys.argv[1:]); print(out, end='')",
+    done = run(venv_python, "import sys, mypy.api; out, err, status = mypy.api.run(sys.argv[1:]); print(out, end='')",
                "--no-error-summary", "--hide-error-context", "--no-pretty", "--cache-dir", tmp_path / "cache",
                script.name, cwd=tmp_path)
     lines = [line.split(": ", 1)[1] for line in done.stdout.splitlines() if line.startswith("use.py:")]
