@@ -16,6 +16,13 @@
 //                     and the timing of every object as a host meets it, each
 //                     file parsed and its objects timed at once (only the
 //                     timing calls timed)
+//   storyboard        the companion library's storyboard reader over the
+//                     storyboard corpus (storage sized beforehand, as a host
+//                     that keeps its buffers reads; and with the sizing call
+//                     before each read), a plain reader of the same lines
+//                     (bench/plain_storyboard.h), and a frame: the state of
+//                     every object active at one time of each file, from an
+//                     index built beforehand
 //
 // Each measurement runs its contender over a whole corpus, pass after pass
 // until a minimum time has gone by; repetitions are interleaved across the
@@ -25,9 +32,10 @@
 // Every library call runs with allocation counting on.
 //
 // Usage:
-//   quarn_bench [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] [--analysis]
+//   quarn_bench [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] [--analysis | --storyboard]
 //       (--analysis: only the full parse of the realistic corpus and the
-//       companion library, with their tables and targets)
+//       companion library's analysis, with their tables and targets;
+//       --storyboard: only that parse and the storyboard rows)
 //   quarn_bench --callgrind full|plain|newline|timings|paths     one pass over
 //       the realistic corpus inside quarn_bench_measured(), for valgrind
 //       --tool=callgrind --toggle-collect=quarn_bench_measured; prints the
@@ -52,7 +60,9 @@
 #include "bench/engine_loader.h"
 #include "bench/newline_count.h"
 #include "bench/plain_parser.h"
+#include "bench/plain_storyboard.h"
 #include "quarn_analysis.h"
+#include "quarn_storyboard.h"
 #include "quarn_engine.h"
 
 namespace {
@@ -422,6 +432,193 @@ pass_fn statistics_pass(std::shared_ptr<parsed_corpus> p) {
     };
 }
 
+// ---- storyboards ------------------------------------------------------------------
+
+// Storage for the storyboard of any file of a corpus (the largest counts, from
+// a sizing read of each), and per file its read result, index and the time of
+// its frame: the middle of its objects' lifetimes.
+struct storyboard_storage {
+    std::vector<quarn_sb_object> objects;
+    std::vector<quarn_sb_command> commands;
+    std::vector<quarn_sb_loop> loops;
+    std::vector<quarn_sb_trigger> triggers;
+    std::vector<quarn_sb_variable> variables;
+    std::vector<quarn_sb_diagnostic> diagnostics;
+    std::vector<uint8_t> text;
+    std::vector<uint64_t> work;
+
+    quarn_storyboard empty() {
+        quarn_storyboard sb{};
+        sb.objects = objects.data();
+        sb.object_capacity = objects.size();
+        sb.commands = commands.data();
+        sb.command_capacity = commands.size();
+        sb.loops = loops.data();
+        sb.loop_capacity = loops.size();
+        sb.triggers = triggers.data();
+        sb.trigger_capacity = triggers.size();
+        sb.variables = variables.data();
+        sb.variable_capacity = variables.size();
+        sb.diagnostics = diagnostics.data();
+        sb.diagnostic_capacity = diagnostics.size();
+        sb.text = text.data();
+        sb.text_capacity = text.size();
+        sb.format_version = 14;
+        return sb;
+    }
+    int32_t read(const padded_file& f, quarn_storyboard& sb) {
+        return quarn_storyboard_read(f.data(), f.size, work.empty() ? nullptr : work.data(), work.size() * 8, &sb);
+    }
+};
+
+struct read_file_storyboard {
+    storyboard_storage storage;
+    quarn_storyboard sb{};
+    std::vector<uint64_t> index;
+    double frame_time = 0;
+};
+
+struct storyboard_corpus_state {
+    storyboard_storage shared;  // for the read passes
+    std::vector<std::unique_ptr<read_file_storyboard>> files;
+    uint64_t objects = 0, commands = 0, lines = 0, frame_states = 0;
+};
+
+std::shared_ptr<storyboard_corpus_state> prepare_storyboards(const prepared_corpus& c) {
+    auto st = std::make_shared<storyboard_corpus_state>();
+    auto grow = [](auto& v, uint64_t n) { v.resize(std::max<size_t>(v.size(), n)); };
+    for (const auto& f : c.files) {
+        auto file = std::make_unique<read_file_storyboard>();
+        storyboard_storage& s = file->storage;
+        s.work.resize(quarn_storyboard_work_size(f.data(), f.size) / 8 + 1);
+        quarn_storyboard sizes = s.empty();
+        s.read(f, sizes);
+        s.objects.resize(sizes.object_count);
+        s.commands.resize(sizes.command_count);
+        s.loops.resize(sizes.loop_count);
+        s.triggers.resize(sizes.trigger_count);
+        s.variables.resize(sizes.variable_count);
+        s.diagnostics.resize(sizes.diagnostic_count);
+        s.text.resize(sizes.text_size);
+        file->sb = s.empty();
+        if (s.read(f, file->sb) != 0) {
+            std::fprintf(stderr, "error: a storyboard read with the sizes asked for did not complete\n");
+            std::exit(1);
+        }
+        const int64_t bytes = quarn_storyboard_index_size(&file->sb);
+        file->index.resize(static_cast<size_t>(std::max<int64_t>(bytes, 0)) / 8 + 1);
+        if (bytes < 0 || quarn_storyboard_index(&file->sb, file->index.data(), file->index.size() * 8) != 0) {
+            std::fprintf(stderr, "error: the storyboard index failed\n");
+            std::exit(1);
+        }
+        double first = 0, last = 0;
+        for (uint64_t i = 0; i < file->sb.object_count; ++i) {
+            const quarn_sb_object& o = s.objects[i];
+            if (o.flags & QUARN_SB_OBJECT_NO_LIFETIME) continue;
+            first = i == 0 ? o.start_time : std::min(first, o.start_time);
+            last = i == 0 ? o.end_time : std::max(last, o.end_time);
+        }
+        file->frame_time = (first + last) / 2;
+        st->objects += file->sb.object_count;
+        st->commands += file->sb.command_count;
+        st->lines += count_newlines(f.data(), f.size);
+        grow(st->shared.objects, sizes.object_count);
+        grow(st->shared.commands, sizes.command_count);
+        grow(st->shared.loops, sizes.loop_count);
+        grow(st->shared.triggers, sizes.trigger_count);
+        grow(st->shared.variables, sizes.variable_count);
+        grow(st->shared.diagnostics, sizes.diagnostic_count);
+        grow(st->shared.text, sizes.text_size);
+        grow(st->shared.work, s.work.size());
+        st->files.push_back(std::move(file));
+    }
+    return st;
+}
+
+// Reading every file into storage that has room for it.
+pass_fn storyboard_read_pass(const prepared_corpus& c, std::shared_ptr<storyboard_corpus_state> st) {
+    return [&c, st] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) {
+            quarn_storyboard sb = st->shared.empty();
+            n += static_cast<uint64_t>(st->shared.read(f, sb)) + sb.command_count;
+        }
+        return n;
+    };
+}
+
+// The same with a sizing call (capacities 0) before each read.
+pass_fn storyboard_sized_read_pass(const prepared_corpus& c, std::shared_ptr<storyboard_corpus_state> st) {
+    return [&c, st] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) {
+            quarn_storyboard sizes{};
+            sizes.format_version = 14;
+            st->shared.read(f, sizes);
+            quarn_storyboard sb = st->shared.empty();
+            n += static_cast<uint64_t>(st->shared.read(f, sb)) + sizes.command_count;
+        }
+        return n;
+    };
+}
+
+pass_fn plain_storyboard_pass(const prepared_corpus& c) {
+    return [&c] {
+        uint64_t n = 0;
+        for (const auto& f : c.files) n += plain_storyboard::read(f.text()).commands.size();
+        return n;
+    };
+}
+
+// Building every file's index.
+pass_fn storyboard_index_pass(std::shared_ptr<storyboard_corpus_state> st) {
+    return [st] {
+        uint64_t n = 0;
+        for (const auto& f : st->files)
+            n += static_cast<uint64_t>(quarn_storyboard_index(&f->sb, f->index.data(), f->index.size() * 8) == 0);
+        return n;
+    };
+}
+
+// One frame of each file: every object active at its frame time.
+pass_fn storyboard_frame_pass(std::shared_ptr<storyboard_corpus_state> st) {
+    size_t most = 1;
+    for (const auto& f : st->files) most = std::max<size_t>(most, f->sb.object_count);
+    auto states = std::make_shared<std::vector<quarn_sb_state>>(most);
+    return [st, states] {
+        uint64_t n = 0;
+        for (const auto& f : st->files) {
+            const quarn_storyboard* boards[] = {&f->sb};
+            const void* indexes[] = {f->index.data()};
+            n += static_cast<uint64_t>(
+                quarn_storyboard_frame(boards, indexes, 1, f->frame_time, states->data(), states->size()));
+        }
+        return n;
+    };
+}
+
+// The library's reader and the plain one must agree on what the storyboard
+// corpus holds, and the library must report nothing it could not read but the
+// depth-2 commands without a loop that the generator writes.
+bool storyboard_check(const prepared_corpus& c, const storyboard_corpus_state& st) {
+    bool ok = true;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        const plain_storyboard::storyboard p = plain_storyboard::read(c.files[i].text());
+        const quarn_storyboard& sb = st.files[i]->sb;
+        uint64_t unread = 0;
+        for (uint64_t k = 0; k < sb.diagnostic_count; ++k)
+            unread += st.files[i]->storage.diagnostics[k].dropped;
+        if (p.objects.size() != sb.object_count || p.commands.size() != sb.command_count || p.invalid_lines != 0 ||
+            unread != 0) {
+            std::fprintf(stderr, "error: storyboard file %zu: plain reader %zu objects %zu commands, library %llu, %llu\n",
+                         i, p.objects.size(), p.commands.size(), static_cast<unsigned long long>(sb.object_count),
+                         static_cast<unsigned long long>(sb.command_count));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 void measure(measurement& m, double min_seconds) {
     using clock = std::chrono::steady_clock;
     if (m.library) count_allocations(true);
@@ -524,6 +721,7 @@ struct options {
     std::string callgrind;
     std::string write_large;
     bool analysis_only = false;
+    bool storyboard_only = false;
 };
 
 options parse_options(int argc, char** argv) {
@@ -538,9 +736,10 @@ options parse_options(int argc, char** argv) {
         else if (a == "--callgrind" && has_value) o.callgrind = argv[++i];
         else if (a == "--write-large" && has_value) o.write_large = argv[++i];
         else if (a == "--analysis") o.analysis_only = true;
+        else if (a == "--storyboard") o.storyboard_only = true;
         else {
             std::fprintf(stderr, "usage: %s [--reps N] [--min-ms M] [--vector LIB] [--scalar LIB] "
-                                 "[--callgrind full|plain|newline|timings|paths] [--write-large FILE] [--analysis]\n", argv[0]);
+                                 "[--callgrind full|plain|newline|timings|paths] [--write-large FILE] [--analysis] [--storyboard]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -579,10 +778,12 @@ int main(int argc, char** argv) {
     const uint64_t allocations_before = allocations_counted();
 
     std::fprintf(stderr, "generating corpora...\n");
-    const bool all = !opt.analysis_only;
+    const bool all = !opt.analysis_only && !opt.storyboard_only;
+    const bool analysis = !opt.storyboard_only;
+    const bool storyboard_rows = all || opt.storyboard_only;
     const prepared_corpus realistic = prepare(realistic_corpus());
     const prepared_corpus objects = prepare(all ? hit_object_corpus() : corpus{"hit-objects", {}});
-    const prepared_corpus storyboard = prepare(all ? storyboard_corpus() : corpus{"storyboard", {}});
+    const prepared_corpus storyboard = prepare(storyboard_rows ? storyboard_corpus() : corpus{"storyboard", {}});
     const prepared_corpus segmented = prepare(all ? segmented_corpus() : corpus{"v128-segments", {}});
     const prepared_corpus small = prepare({"file-50KB", {sized_beatmap(50 * 1024)}});
     const prepared_corpus huge = prepare({"file-64MB", {all ? sized_beatmap(64u << 20) : std::string()}});
@@ -612,26 +813,41 @@ int main(int argc, char** argv) {
             add(vname + " General+Metadata", *c, library_pass(vec, *c, general_and_metadata), true);
         add(vname + " all but Events", storyboard, library_pass(vec, storyboard, all_but_events), true);
     }
-    // The companion library on the realistic corpus, parsed by the vector build.
-    auto analysed = std::make_shared<parsed_corpus>(parse_for_analysis(vec, realistic));
-    analysed->path_points = path_pass(analysed)();
-    if (analysed->path_points == 0 || analysed->path_points > analysed->sliders * path_capacity) {
-        std::fprintf(stderr, "error: the paths of the realistic corpus did not fit\n");
-        return 1;
+    std::shared_ptr<parsed_corpus> analysed;
+    if (analysis) {
+        // The companion library on the realistic corpus, parsed by the vector build.
+        analysed = std::make_shared<parsed_corpus>(parse_for_analysis(vec, realistic));
+        analysed->path_points = path_pass(analysed)();
+        if (analysed->path_points == 0 || analysed->path_points > analysed->sliders * path_capacity) {
+            std::fprintf(stderr, "error: the paths of the realistic corpus did not fit\n");
+            return 1;
+        }
+        add("analysis: object timings", realistic, timing_pass(analysed), true);
+        add("analysis: object timings, one timing point", realistic, one_point_timing_pass(analysed), true);
+        {
+            auto part = timing_after_parse_pass(vec, realistic, analysed);
+            add("analysis: object timings, right after each parse", realistic, [part] { return uint64_t{part() > 0}; },
+                true);
+            ms.back().timed_part = part;
+        }
+        add("analysis: every slider's path", realistic, path_pass(analysed), true);
+        add("analysis: statistics", realistic, statistics_pass(analysed), true);
     }
-    add("analysis: object timings", realistic, timing_pass(analysed), true);
-    add("analysis: object timings, one timing point", realistic, one_point_timing_pass(analysed), true);
-    {
-        auto part = timing_after_parse_pass(vec, realistic, analysed);
-        add("analysis: object timings, right after each parse", realistic, [part] { return uint64_t{part() > 0}; },
-            true);
-        ms.back().timed_part = part;
+    // The storyboard reader and evaluator on the storyboard corpus.
+    std::shared_ptr<storyboard_corpus_state> storyboards;
+    if (storyboard_rows) {
+        storyboards = prepare_storyboards(storyboard);
+        if (!storyboard_check(storyboard, *storyboards)) return 1;
+        add("storyboard: read", storyboard, storyboard_read_pass(storyboard, storyboards), true);
+        add("storyboard: sizing call and read", storyboard, storyboard_sized_read_pass(storyboard, storyboards), true);
+        add("storyboard: plain reader", storyboard, plain_storyboard_pass(storyboard), false);
+        add("storyboard: index", storyboard, storyboard_index_pass(storyboards), true);
+        add("storyboard: one frame per file", storyboard, storyboard_frame_pass(storyboards), true);
+        storyboards->frame_states = storyboard_frame_pass(storyboards)();
     }
-    add("analysis: every slider's path", realistic, path_pass(analysed), true);
-    add("analysis: statistics", realistic, statistics_pass(analysed), true);
     constexpr size_t path_kinds = static_cast<size_t>(path_kind::count);
-    uint64_t kind_sliders[path_kinds], kind_points[path_kinds];
-    for (size_t k = 0; k < path_kinds; ++k) {
+    uint64_t kind_sliders[path_kinds] = {}, kind_points[path_kinds] = {};
+    for (size_t k = 0; analysis && k < path_kinds; ++k) {
         const auto list = sliders_of_kind(*analysed, static_cast<path_kind>(k));
         kind_sliders[k] = list->size();
         kind_points[k] = path_pass(analysed, list)();
@@ -675,43 +891,69 @@ int main(int argc, char** argv) {
     }
 
 
-    const double parse_seconds = median(find(vname + " all sections", "realistic").seconds);
-    const double timing_seconds = median(find("analysis: object timings", "realistic").seconds);
-    const double path_seconds = median(find("analysis: every slider's path", "realistic").seconds);
-    const double timing_vs_parse = timing_seconds / parse_seconds;
-    const double after_parse_seconds =
-        median(find("analysis: object timings, right after each parse", "realistic").seconds);
-    const double after_parse_vs_parse = after_parse_seconds / parse_seconds;
-    const double paths_vs_parse = path_seconds / parse_seconds;
+    double timing_vs_parse = 0, after_parse_vs_parse = 0, paths_vs_parse = 0;
+    if (analysis) {
+        const double parse_seconds = median(find(vname + " all sections", "realistic").seconds);
+        const double timing_seconds = median(find("analysis: object timings", "realistic").seconds);
+        const double path_seconds = median(find("analysis: every slider's path", "realistic").seconds);
+        timing_vs_parse = timing_seconds / parse_seconds;
+        const double after_parse_seconds =
+            median(find("analysis: object timings, right after each parse", "realistic").seconds);
+        after_parse_vs_parse = after_parse_seconds / parse_seconds;
+        paths_vs_parse = path_seconds / parse_seconds;
 
-    std::printf("\n| companion library (realistic corpus) | per pass | per unit |\n|---|---:|---:|\n");
-    std::printf("| parse, all sections | %.2f ms | %.1f ns per object |\n", parse_seconds * 1e3,
-                parse_seconds * 1e9 / static_cast<double>(analysed->objects));
-    std::printf("| timing of every object | %.2f ms | %.1f ns per object |\n", timing_seconds * 1e3,
-                timing_seconds * 1e9 / static_cast<double>(analysed->objects));
-    const double one_point_seconds =
-        median(find("analysis: object timings, one timing point", "realistic").seconds);
-    std::printf("| timing of every object, each map cut to one timing point | %.2f ms | %.1f ns per object |\n",
-                one_point_seconds * 1e3, one_point_seconds * 1e9 / static_cast<double>(analysed->objects));
-    std::printf("| timing of every object, each map right after its parse | %.2f ms | %.1f ns per object |\n",
-                after_parse_seconds * 1e3, after_parse_seconds * 1e9 / static_cast<double>(analysed->objects));
-    std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
-                path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
-                path_seconds * 1e9 / static_cast<double>(analysed->path_points),
-                static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
-    const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
-    std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
-                statistics_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("\n| companion library (realistic corpus) | per pass | per unit |\n|---|---:|---:|\n");
+        std::printf("| parse, all sections | %.2f ms | %.1f ns per object |\n", parse_seconds * 1e3,
+                    parse_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("| timing of every object | %.2f ms | %.1f ns per object |\n", timing_seconds * 1e3,
+                    timing_seconds * 1e9 / static_cast<double>(analysed->objects));
+        const double one_point_seconds =
+            median(find("analysis: object timings, one timing point", "realistic").seconds);
+        std::printf("| timing of every object, each map cut to one timing point | %.2f ms | %.1f ns per object |\n",
+                    one_point_seconds * 1e3, one_point_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("| timing of every object, each map right after its parse | %.2f ms | %.1f ns per object |\n",
+                    after_parse_seconds * 1e3, after_parse_seconds * 1e9 / static_cast<double>(analysed->objects));
+        std::printf("| every slider's path | %.2f ms | %.0f ns per slider, %.1f ns per output point (%.1f points per slider) |\n",
+                    path_seconds * 1e3, path_seconds * 1e9 / static_cast<double>(analysed->sliders),
+                    path_seconds * 1e9 / static_cast<double>(analysed->path_points),
+                    static_cast<double>(analysed->path_points) / static_cast<double>(analysed->sliders));
+        const double statistics_seconds = median(find("analysis: statistics", "realistic").seconds);
+        std::printf("| statistics | %.2f ms | %.1f ns per object |\n", statistics_seconds * 1e3,
+                    statistics_seconds * 1e9 / static_cast<double>(analysed->objects));
 
-    std::printf("\n| paths by shape (realistic corpus) | sliders | points per slider | per slider | per point | "
-                "share of the time |\n|---|---:|---:|---:|---:|---:|\n");
-    for (size_t k = 0; k < path_kinds; ++k) {
-        const double seconds =
-            median(find(std::string("analysis: paths, ") + path_kind_name[k], "realistic").seconds);
-        const double sliders = static_cast<double>(kind_sliders[k]);
-        std::printf("| %s | %.0f | %.1f | %.0f ns | %.1f ns | %.0f%% |\n", path_kind_name[k], sliders,
-                    static_cast<double>(kind_points[k]) / sliders, seconds * 1e9 / sliders,
-                    seconds * 1e9 / static_cast<double>(kind_points[k]), 100 * seconds / path_seconds);
+        std::printf("\n| paths by shape (realistic corpus) | sliders | points per slider | per slider | per point | "
+                    "share of the time |\n|---|---:|---:|---:|---:|---:|\n");
+        for (size_t k = 0; k < path_kinds; ++k) {
+            const double seconds =
+                median(find(std::string("analysis: paths, ") + path_kind_name[k], "realistic").seconds);
+            const double sliders = static_cast<double>(kind_sliders[k]);
+            std::printf("| %s | %.0f | %.1f | %.0f ns | %.1f ns | %.0f%% |\n", path_kind_name[k], sliders,
+                        static_cast<double>(kind_points[k]) / sliders, seconds * 1e9 / sliders,
+                        seconds * 1e9 / static_cast<double>(kind_points[k]), 100 * seconds / path_seconds);
+        }
+    }
+
+    if (storyboard_rows) {
+        const double read_seconds = median(find("storyboard: read", "storyboard").seconds);
+        const double sized_seconds = median(find("storyboard: sizing call and read", "storyboard").seconds);
+        const double index_seconds = median(find("storyboard: index", "storyboard").seconds);
+        const double frame_seconds = median(find("storyboard: one frame per file", "storyboard").seconds);
+        const double files = static_cast<double>(storyboard.files.size());
+        std::printf("\n| storyboard (storyboard corpus: %llu objects, %llu commands, %llu lines) | per file | per unit |\n"
+                    "|---|---:|---:|\n",
+                    static_cast<unsigned long long>(storyboards->objects),
+                    static_cast<unsigned long long>(storyboards->commands),
+                    static_cast<unsigned long long>(storyboards->lines));
+        std::printf("| read | %.2f ms | %.1f ns per line |\n", read_seconds * 1e3 / files,
+                    read_seconds * 1e9 / static_cast<double>(storyboards->lines));
+        std::printf("| sizing call and read | %.2f ms | %.1f ns per line |\n", sized_seconds * 1e3 / files,
+                    sized_seconds * 1e9 / static_cast<double>(storyboards->lines));
+        std::printf("| index | %.2f ms | %.1f ns per command |\n", index_seconds * 1e3 / files,
+                    index_seconds * 1e9 / static_cast<double>(storyboards->commands));
+        std::printf("| one frame | %.1f us | %.0f ns per active object (%.0f active per frame) |\n",
+                    frame_seconds * 1e6 / files,
+                    frame_seconds * 1e9 / std::max(1.0, static_cast<double>(storyboards->frame_states)),
+                    static_cast<double>(storyboards->frame_states) / files);
     }
 
     std::printf("\n| target | measured | goal | |\n|---|---:|---:|---|\n");
@@ -733,12 +975,27 @@ int main(int argc, char** argv) {
         std::printf("| vector / scalar backend (hit-objects) | %.2fx | >= 2x | %s |\n", vector_vs_scalar,
                     verdict(vector_vs_scalar >= 2));
     }
-    std::printf("| object timings / full parse (realistic) | %.3fx | <= 0.15x | %s |\n", timing_vs_parse,
-                verdict(timing_vs_parse <= 0.15));
-    std::printf("| object timings right after each parse / full parse (realistic) | %.3fx | <= 0.15x | %s |\n",
-                after_parse_vs_parse, verdict(after_parse_vs_parse <= 0.15));
-    std::printf("| every slider's path / full parse (realistic) | %.2fx | < 2x | %s |\n", paths_vs_parse,
-                verdict(paths_vs_parse < 2));
+    if (storyboard_rows) {
+        const double storyboard_mbps = med_mbps("storyboard: read", "storyboard");
+        const double parse_mbps = med_mbps(vname + " all sections", "realistic");
+        const double storyboard_vs_plain = storyboard_mbps / med_mbps("storyboard: plain reader", "storyboard");
+        const double frame_vs_read = median(find("storyboard: one frame per file", "storyboard").seconds) /
+                                     median(find("storyboard: read", "storyboard").seconds);
+        std::printf("| storyboard read (storyboard) / full parse (realistic), MB/s | %.0f / %.0f = %.2fx | >= 1x | %s |\n",
+                    storyboard_mbps, parse_mbps, storyboard_mbps / parse_mbps, verdict(storyboard_mbps >= parse_mbps));
+        std::printf("| storyboard read / plain storyboard reader (storyboard) | %.2fx | >= 3x | %s |\n",
+                    storyboard_vs_plain, verdict(storyboard_vs_plain >= 3));
+        std::printf("| one frame of every object / one read of the file (storyboard) | %.4fx | < 1x | %s |\n",
+                    frame_vs_read, verdict(frame_vs_read < 1));
+    }
+    if (analysis) {
+        std::printf("| object timings / full parse (realistic) | %.3fx | <= 0.15x | %s |\n", timing_vs_parse,
+                    verdict(timing_vs_parse <= 0.15));
+        std::printf("| object timings right after each parse / full parse (realistic) | %.3fx | <= 0.15x | %s |\n",
+                    after_parse_vs_parse, verdict(after_parse_vs_parse <= 0.15));
+        std::printf("| every slider's path / full parse (realistic) | %.2fx | < 2x | %s |\n", paths_vs_parse,
+                    verdict(paths_vs_parse < 2));
+    }
     std::printf("| heap allocations during library calls%s | %llu | 0 | %s |\n",
                 counts_malloc() ? "" : " (operator new only)", static_cast<unsigned long long>(allocations),
                 verdict(allocations == 0));

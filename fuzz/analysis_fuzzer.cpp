@@ -1,7 +1,8 @@
 // libFuzzer target over the companion library: the input is parsed as the
 // parse fuzzer does (support/fuzz_case.h), then every timing, path and
 // statistics function runs over the record and over a hostile copy of it
-// (support/analysis_run.h), and the check runs over the same bytes, each with
+// (support/analysis_run.h), and the check and the storyboard reader and
+// evaluator (support/storyboard_run.h) run over the same bytes, each with
 // storage of exactly the sizes asked for; a broken invariant aborts with its
 // reason, and the sanitizers catch the rest.
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "analysis_run.h"
 #include "engine/parse.h"
 #include "parse_run.h"
+#include "storyboard_run.h"
 
 namespace {
 
@@ -59,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!failure.empty()) failure += " (hostile copy)";
     }
     if (failure.empty()) failure = check_failure(c, input.data());
+    if (failure.empty()) {
+        quarn::fuzz::storyboard_text(
+            quarn::fuzz::read_text({reinterpret_cast<const char*>(c.text), c.text_length}, c.format_version), failure);
+        if (!failure.empty()) failure = "storyboard: " + failure;
+    }
     if (!failure.empty()) {
         std::fprintf(stderr, "analysis_fuzzer: %s\n", failure.c_str());
         std::abort();

@@ -83,6 +83,9 @@ QUARN_ANALYSIS_API uint32_t quarn_analysis_interface_version(void);
 #define QUARN_ANALYSIS_ERROR_NOT_SLIDER (-4) /* the hit object is no slider */
 #define QUARN_ANALYSIS_ERROR_RECORD (-5)    /* the record's indices point outside its counts */
 #define QUARN_ANALYSIS_ERROR_TOO_LARGE (-6) /* a count or a result exceeds INT32_MAX */
+/* Storyboards (quarn_storyboard.h): */
+#define QUARN_ANALYSIS_ERROR_INCOMPLETE (-7) /* a read result whose arrays were too small for the input */
+#define QUARN_ANALYSIS_ERROR_MISMATCH (-8)   /* an index built for another read result */
 
 /* A short English description of a status code ("ok" for values >= 0);
  * never NULL, a static string. */

@@ -1,4 +1,4 @@
-// parse never allocates. Every allocation function of the program is replaced
+// parse, and the storyboard reader and evaluator, never allocate. Every allocation function of the program is replaced
 // by one that counts while a parse runs (fuzz/support/allocation_counter.cpp):
 // operator new and delete in every build, and (QUARN_COUNT_MALLOC, dynamically
 // linked builds without a sanitizer runtime) malloc, calloc, realloc, free and
@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "corpus_files.h"
 #include "engine/parse.h"
 #include "generated_inputs.h"
 #include "harness/guarded_input.h"
 #include "parse_run.h"
+#include "storyboard_inputs.h"
+#include "storyboard_run.h"
 
 namespace {
 
@@ -81,6 +84,41 @@ TEST(Allocation, ParseAllocatesNothing) {
         if (s.name == "large realistic map") {
             EXPECT_GT(map.hit_objects.count, 4000u);
             EXPECT_GT(map.control_points.count, 10000u);
+        }
+    }
+}
+
+// Reading a storyboard again into the storage its first read asked for,
+// building its index and evaluating frames and single objects: nothing
+// allocates. The storage is prepared outside the counted window.
+TEST(Allocation, StoryboardReadIndexAndStatesAllocateNothing) {
+    if (!allocation_counting_available()) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : regular_files(QUARN_STORYBOARD_CORPUS))
+        files.emplace_back(name, read_file(std::string(QUARN_STORYBOARD_CORPUS) + "/" + name));
+    files.emplace_back("large generated storyboard", generated_storyboard(5, 3000));
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        read_storyboard r = read_text(text);
+        ASSERT_EQ(r.failure, "");
+        ASSERT_EQ(r.index_status, 0);
+        std::vector<quarn_sb_state> states(r.objects.size() + 1);
+        const quarn_storyboard* boards[] = {&r.sb};
+        const void* indexes[] = {r.index.data()};
+        const uint64_t counted = allocations_during([&] {
+            r.sb.format_version = 14;
+            EXPECT_EQ(quarn_storyboard_read(r.data, r.size, r.work.empty() ? nullptr : r.work.data(), r.work.size() * 8,
+                                            &r.sb),
+                      0);
+            EXPECT_EQ(quarn_storyboard_index(&r.sb, r.index.data(), r.index.size() * 8), 0);
+            for (const double t : {0.0, 1000.0, 30000.0})
+                EXPECT_GE(quarn_storyboard_frame(boards, indexes, 1, t, states.data(), states.size()), 0);
+            for (uint32_t k = 0; k < r.objects.size(); ++k)
+                EXPECT_EQ(quarn_storyboard_state_at(&r.sb, r.index.data(), k, 500.0, &states[0]), 0);
+        });
+        EXPECT_EQ(counted, 0u) << "allocation or release in the storyboard functions";
+        if (name == "large generated storyboard") {
+            EXPECT_GT(r.commands.size(), 10000u);
         }
     }
 }

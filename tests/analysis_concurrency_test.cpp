@@ -20,6 +20,9 @@
 #include "engine/parse.h"
 #include "generated_inputs.h"
 #include "parse_run.h"
+#include "storyboard_inputs.h"
+#include "storyboard_run.h"
+#include "corpus_files.h"
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
@@ -96,6 +99,46 @@ TEST(AnalysisConcurrency, ThreadsAnalysingSharedRecordsAllGetTheSingleThreadedRe
     std::string names;
     for (const auto& n : first_mismatch) names += n + " ";
     EXPECT_EQ(mismatches.load(), 0) << "results that differ from the single-threaded ones, first in: " << names;
+}
+
+// Storyboards: threads read the same input buffers at once (each into its
+// own storage) and evaluate shared read results through their shared
+// indexes; everything must equal the single-threaded results.
+TEST(AnalysisConcurrency, ThreadsReadingAndEvaluatingSharedStoryboardsAllGetTheSingleThreadedResults) {
+    std::vector<std::string> texts;
+    for (const std::string& name : regular_files(QUARN_STORYBOARD_CORPUS))
+        texts.push_back(read_file(std::string(QUARN_STORYBOARD_CORPUS) + "/" + name));
+    texts.push_back(generated_storyboard(3, 300));
+    std::vector<std::unique_ptr<read_storyboard>> shared;
+    std::vector<std::string> reference;
+    for (const std::string& t : texts) {
+        shared.push_back(std::make_unique<read_storyboard>(read_text(t)));
+        std::string failure;
+        reference.push_back(storyboard_text(*shared.back(), failure));
+        ASSERT_EQ(failure, "");
+    }
+    constexpr int threads = 4;
+    std::latch gate(threads);
+    std::atomic<int> mismatches{0};
+    auto work = [&](int id) {
+        gate.arrive_and_wait();
+        for (int round = 0; round < 3; ++round)
+            for (size_t k = 0; k < shared.size(); ++k) {
+                const read_storyboard& s = *shared[(k + static_cast<size_t>(id)) % shared.size()];
+                const size_t which = (k + static_cast<size_t>(id)) % shared.size();
+                std::string failure;
+                // The shared result and index, evaluated at once by all.
+                if (storyboard_text(s, failure) != reference[which] || !failure.empty()) ++mismatches;
+                // The shared input, read into this thread's own storage.
+                read_storyboard own;
+                read_shared(own, s.data, s.size);
+                if (storyboard_text(own, failure) != reference[which] || !failure.empty()) ++mismatches;
+            }
+    };
+    std::vector<std::thread> pool;
+    for (int id = 0; id < threads; ++id) pool.emplace_back(work, id);
+    for (auto& t : pool) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

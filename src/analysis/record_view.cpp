@@ -56,6 +56,10 @@ extern "C" const char* quarn_analysis_error_text(int32_t status) {
             return "the record's indices point outside its arrays";
         case QUARN_ANALYSIS_ERROR_TOO_LARGE:
             return "a count or result exceeds INT32_MAX";
+        case QUARN_ANALYSIS_ERROR_INCOMPLETE:
+            return "the storyboard was read into arrays too small for it";
+        case QUARN_ANALYSIS_ERROR_MISMATCH:
+            return "the index was built for another storyboard";
         default:
             return status >= 0 ? "ok" : "unknown error";
     }

@@ -1,7 +1,7 @@
 # Fails unless the library's dynamic symbol table defines exactly the expected
-# names: EXPECTED (a list), or every function that HEADER declares with the
-# API macro MACRO at the start of a line (each declaration's name is the word
-# before its '(').
+# names: EXPECTED (a list), or every function that the HEADER files (separated
+# by '|') declare with the API macro MACRO at the start of a line (each declaration's
+# name is the word before its '(').
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -16,16 +16,19 @@ endforeach()
 list(SORT names)
 
 if(HEADER)
-  file(READ ${HEADER} text)
-  string(REGEX MATCHALL "\n${MACRO} [^;(]*[ *]([A-Za-z_0-9]+)[ ]*\\(" declarations "${text}")
   set(EXPECTED "")
-  foreach(d IN LISTS declarations)
-    string(REGEX REPLACE ".*[ *]([A-Za-z_0-9]+)[ ]*\\($" "\\1" name "${d}")
-    list(APPEND EXPECTED "${name}")
+  string(REPLACE "|" ";" headers "${HEADER}")
+  foreach(header IN LISTS headers)
+    file(READ ${header} text)
+    string(REGEX MATCHALL "\n${MACRO} [^;(]*[ *]([A-Za-z_0-9]+)[ ]*\\(" declarations "${text}")
+    if(NOT declarations)
+      message(FATAL_ERROR "${header} declares no function with ${MACRO}")
+    endif()
+    foreach(d IN LISTS declarations)
+      string(REGEX REPLACE ".*[ *]([A-Za-z_0-9]+)[ ]*\\($" "\\1" name "${d}")
+      list(APPEND EXPECTED "${name}")
+    endforeach()
   endforeach()
-  if(NOT EXPECTED)
-    message(FATAL_ERROR "${HEADER} declares no function with ${MACRO}")
-  endif()
 endif()
 list(SORT EXPECTED)
 if(NOT names STREQUAL EXPECTED)

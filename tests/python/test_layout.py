@@ -105,7 +105,9 @@ def test_analysis_constants_match_the_header():
     defines = {name: value for name, value in re.findall(
         r"#define QUARN_((?:TIMING|PATH|STATISTICS|ANALYSIS_ERROR)_[A-Z_]+) \(?(-?(?:0x[0-9A-Fa-f]+|\d+))u?\)?", header)}
     flags = [name for name in defines if not name.startswith("ANALYSIS_ERROR_")]
-    assert len(flags) == 22 and len(defines) == 28  # every flag and status code is read from the header
+    # every flag and status code is read from the header; the storyboard's two
+    # status codes (INCOMPLETE, MISMATCH) have no Python functions to return them yet
+    assert len(flags) == 22 and len(defines) == 30
     for name in flags:
         assert getattr(quarn, name) == int(defines[name], 0), name
     for name in ("NULL", "WORK", "INDEX", "NOT_SLIDER", "RECORD", "TOO_LARGE"):
